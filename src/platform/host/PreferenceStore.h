@@ -1,0 +1,52 @@
+// The host preference store: what the wallpaper reads its settings from and what the
+// settings screen writes. Typed values as a phone's shared preferences keep them.
+// Standard library only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace wp {
+
+// One stored value, in the kinds the phone preference format knows.
+using PreferenceValue =
+    std::variant<std::string, bool, std::int32_t, std::int64_t, float, std::set<std::string>>;
+
+// Name of a value's kind as the XML format writes it: "string", "boolean", "int", "long",
+// "float" or "set".
+const char* PreferenceKindName(const PreferenceValue& value);
+
+using PreferenceMap = std::map<std::string, PreferenceValue>;
+
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+
+    // Reads return the stored value, or the default when the key holds none or holds a
+    // value of another kind.
+    virtual std::string GetString(const std::string& key, const std::string& defaultValue) = 0;
+    virtual bool GetBool(const std::string& key, bool defaultValue) = 0;
+    virtual std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) = 0;
+
+    // Writes are staged between StartEditing and FinishEditing; FinishEditing makes them
+    // visible (and durable, for a file store). A write without an open edit throws
+    // std::logic_error.
+    virtual void StartEditing() = 0;
+    virtual void SetString(const std::string& key, const std::string& value) = 0;
+    virtual void SetBool(const std::string& key, bool value) = 0;
+    virtual void SetInt(const std::string& key, std::int32_t value) = 0;
+    virtual void Remove(const std::string& key) = 0;
+    virtual void FinishEditing() = 0;
+
+    // Removes every stored preference at once; needs no open edit.
+    virtual void DeleteAll() = 0;
+
+    // Everything stored, for listings and state dumps.
+    virtual PreferenceMap Snapshot() = 0;
+};
+
+} // namespace wp
