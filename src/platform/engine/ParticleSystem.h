@@ -1,0 +1,136 @@
+// The particle emitter with trails, simulated on the CPU. Live particles are stored as
+// structure of arrays; components copy them out as records and write them back. Each
+// particle carries two custom 4-vector slots and a trail: the positions it passed, kept
+// for the trail lifetime, coloured at draw time from the trail colour over lifetime.
+#pragma once
+
+#include "platform/engine/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Gradient.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace wp {
+
+class ParticleSystemRenderer;
+
+// One particle as components see it.
+struct Particle {
+    glm::vec3 position{0.0f}; // in the emitter's simulation space
+    glm::vec3 velocity{0.0f}; // units per second
+    float remainingLifetime = 0;
+    float startLifetime = 0;
+    float startSize = 1;
+    RgbaF startColor{1, 1, 1, 1};
+    std::uint32_t randomSeed = 0;
+};
+
+enum class SimulationSpace { Local, World };
+enum class EmitterShape { Point, Circle, Sphere, Cone, Box };
+enum class StopBehavior { StopEmitting, StopEmittingAndClear };
+enum class CustomDataSlot { Custom1 = 1, Custom2 = 2 };
+
+// A value that is constant or a random pick between two constants.
+struct MinMaxFloat {
+    float min = 1;
+    float max = 1;
+};
+
+struct MainModule {
+    int maxParticles = 1000;
+    MinMaxFloat startLifetime{5, 5}; // seconds
+    MinMaxFloat startSpeed{5, 5};    // units per second along the emission direction
+    MinMaxFloat startSize{1, 1};     // world units
+    MinMaxGradient startColor;
+    SimulationSpace simulationSpace = SimulationSpace::Local;
+    float simulationSpeed = 1; // multiplies the frame step
+    float gravityModifier = 0; // times (0, -9.81, 0)
+    bool playOnAwake = true;
+};
+
+struct EmissionModule {
+    bool enabled = true;
+    float rateOverTime = 10; // particles per second
+};
+
+struct ShapeModule {
+    bool enabled = true;
+    EmitterShape shape = EmitterShape::Sphere;
+    float radius = 1;          // world units
+    float angle = 25;          // degrees, cone only
+    glm::vec3 boxSize{1.0f};   // box only
+    bool emitFromEdge = false; // circle and sphere: on the rim or surface only
+};
+
+// A curve of (time, value) keys, 0..1 in time, blended linearly.
+struct Curve {
+    std::vector<glm::vec2> keys{{0, 1}, {1, 1}};
+    float Evaluate(float t) const;
+};
+
+struct TrailModule {
+    bool enabled = false;
+    float lifetime = 1;             // seconds a trail point lives (trail length in time)
+    float minVertexDistance = 0.1f; // world units between recorded points
+    bool worldSpace = true;         // points stay where they were recorded
+    bool dieWithParticles = true;
+    bool sizeAffectsWidth = true;
+    float widthMultiplier = 1;        // world units (times the particle size if sizeAffectsWidth)
+    Curve widthOverTrail;             // 0 at the head (the particle), 1 at the tail
+    Gradient colorOverTrail;          // multiplies the colour along the trail, 0 head .. 1 tail
+    MinMaxGradient colorOverLifetime; // the whole trail's colour at the particle's normalised age
+    int maxPointsPerTrail = 64;       // storage bound per particle
+};
+
+class ParticleSystem : public Component {
+    WP_COMPONENT(ParticleSystem)
+public:
+    MainModule main;
+    EmissionModule emission;
+    ShapeModule shape;
+    TrailModule trails;
+
+    // Play starts emission (and the clock) for this emitter and, by default, its child
+    // emitters; Stop ends emission while live particles go on, or clears them too.
+    void Play(bool withChildren = true);
+    void Stop(bool withChildren = true, StopBehavior behavior = StopBehavior::StopEmitting);
+    void Clear(bool withChildren = true);
+    bool isPlaying() const { return playing_; }
+    bool isEmitting() const { return emitting_; }
+    int particleCount() const;
+    // Emits count particles now, as the shape and main module say.
+    void Emit(int count);
+
+    // Copies up to out.size() live particles into out; returns how many were copied.
+    int GetParticles(std::span<Particle> out) const;
+    // Writes the first count records back as the live particles (count above the live
+    // number is clamped to it; fewer kills the rest).
+    void SetParticles(std::span<const Particle> in, int count);
+    // Reads a custom slot of every live particle into out (resized to the live count,
+    // same order as GetParticles); returns the count.
+    int GetCustomParticleData(std::vector<glm::vec4>& out, CustomDataSlot slot) const;
+    // Writes a custom slot from the list (at most the live count entries).
+    void SetCustomParticleData(const std::vector<glm::vec4>& in, CustomDataSlot slot);
+
+    // The renderer on the same object (created with the emitter).
+    ParticleSystemRenderer* renderer() const;
+
+    void OnCreate() override;
+    void OnSimulate(float deltaSeconds) override;
+    void OnRecordHistory() override;
+    void VisitFields(FieldVisitor& v) override;
+
+    // Everything below is the storage the renderer reads; see ParticleSystem.cpp.
+    // (Filled in by the emitter implementation.)
+private:
+    bool playing_ = false;
+    bool emitting_ = false;
+};
+
+} // namespace wp
