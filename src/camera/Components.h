@@ -1,0 +1,7 @@
+// Registers this folder's components with the scene-file registry.
+#pragma once
+
+namespace wp {
+class ComponentRegistry;
+void RegisterCameraComponents(ComponentRegistry& registry);
+} // namespace wp

@@ -1,0 +1,9 @@
+#include "interaction/Components.h"
+
+#include "platform/engine/ComponentRegistry.h"
+
+namespace wp {
+
+void RegisterInteractionComponents(ComponentRegistry& /*registry*/) {}
+
+} // namespace wp

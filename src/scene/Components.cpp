@@ -1,0 +1,9 @@
+#include "scene/Components.h"
+
+#include "platform/engine/ComponentRegistry.h"
+
+namespace wp {
+
+void RegisterSceneComponents(ComponentRegistry& /*registry*/) {}
+
+} // namespace wp
