@@ -8,6 +8,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Gradient.h"
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -88,6 +89,65 @@ struct TrailModule {
     int maxPointsPerTrail = 64;       // storage bound per particle
 };
 
+// What the renderer reads to draw trails, valid until the emitter next changes (the next
+// simulation step, Emit, SetParticles, Clear). The engine fills it after the frame's trail
+// recording, so between that and the next frame it shows this frame's state.
+//
+// Trail i (0 <= i < trailCount) owns the ring points[i * capacityPerTrail ...
+// i * capacityPerTrail + capacityPerTrail - 1]. pointCount[i] points are recorded there
+// (0..capacityPerTrail); head[i] is the ring index of the newest one, older ones follow
+// at head - 1, head - 2, ... wrapping at the ring's end (Point(i, k) does the arithmetic).
+// A point is xyz = position in trail space, w = the emitter time when it was recorded.
+// A trail is drawn from headPositions[i] (the particle's current position, in trail
+// space) through Point(i, 0), Point(i, 1), ... to the oldest point. Recorded points are
+// never older than lifetime: age = now - w, and u = age / lifetime (0 head .. 1 tail) is
+// the suggested parameter along the trail for colorOverTrail and widthOverTrail, so the
+// look depends on time, not on the frame rate.
+// Trail space is world space when trails.worldSpace is on; otherwise the emitter object's
+// local space. Either way world = pointsToWorld * (p, 1).
+// Colour of trail i: trails.colorOverLifetime.Evaluate(normalisedAge[i],
+// RandomBlend(randomSeed[i])) * trails.colorOverTrail.Evaluate(u); width:
+// trails.widthMultiplier * trails.widthOverTrail.Evaluate(u), times size[i] when
+// trails.sizeAffectsWidth.
+struct TrailView {
+    int trailCount = 0;
+    int capacityPerTrail = 0;
+    const glm::vec4* points = nullptr;
+    const std::int32_t* head = nullptr;
+    const std::int32_t* pointCount = nullptr;
+    const glm::vec3* headPositions = nullptr;
+    const float* normalisedAge = nullptr; // 1 - remaining / start lifetime, 0..1
+    const float* size = nullptr;          // the particle's size, world units
+    const std::uint32_t* randomSeed = nullptr;
+    float now = 0;      // emitter time, seconds
+    float lifetime = 1; // trails.lifetime, seconds
+    glm::mat4 pointsToWorld{1.0f};
+
+    // The k-th newest recorded point of trail i, 0 <= k < pointCount[i].
+    const glm::vec4& Point(int i, int k) const {
+        int r = head[i] - k;
+        if (r < 0)
+            r += capacityPerTrail;
+        return points[static_cast<std::size_t>(i) * static_cast<std::size_t>(capacityPerTrail) +
+                      static_cast<std::size_t>(r)];
+    }
+};
+
+// The blend factor (0..1) for two-colour and two-gradient settings of a particle.
+inline float RandomBlend(std::uint32_t seed) {
+    return static_cast<float>(seed >> 8) * (1.0f / 16777215.0f);
+}
+
+// What the renderer reads to draw the particles themselves (renderParticles), with the
+// same validity as TrailView. Arrays are indexed by particle, same order as GetParticles.
+struct ParticleView {
+    int count = 0;
+    const glm::vec3* worldPositions = nullptr;
+    const float* size = nullptr; // world units
+    const RgbaF* color = nullptr;
+    const float* normalisedAge = nullptr; // 1 - remaining / start lifetime, 0..1
+};
+
 class ParticleSystem : public Component {
     WP_COMPONENT(ParticleSystem)
 public:
@@ -126,9 +186,17 @@ public:
     void OnRecordHistory() override;
     void VisitFields(FieldVisitor& v) override;
 
-    // Everything below is the storage the renderer reads; see ParticleSystem.cpp.
-    // (Filled in by the emitter implementation.)
+    // Live particles' trails. Trails whose particle died while dieWithParticles was off
+    // live on in orphanTrailView() until their points expire; normalisedAge is then the
+    // age at death and headPositions the newest recorded point.
+    TrailView trailView() const;
+    TrailView orphanTrailView() const;
+    ParticleView particleView() const;
+    // Simulated seconds since creation (frame steps times simulationSpeed).
+    float emitterTime() const { return time_; }
+
 private:
+    float time_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
 };
