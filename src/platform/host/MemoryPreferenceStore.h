@@ -28,12 +28,10 @@ public:
     bool editing() const { return pending_.has_value(); }
 
 private:
-    // Staged edit: a value to write, or nullopt to remove.
-    using Edit = std::map<std::string, std::optional<PreferenceValue>>;
-    Edit& OpenEdit();
+    PreferenceEdit& OpenEdit();
 
     PreferenceMap values_;
-    std::optional<Edit> pending_;
+    std::optional<PreferenceEdit> pending_;
 };
 
 } // namespace wp

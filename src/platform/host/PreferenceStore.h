@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -21,6 +22,21 @@ using PreferenceValue =
 const char* PreferenceKindName(const PreferenceValue& value);
 
 using PreferenceMap = std::map<std::string, PreferenceValue>;
+
+// The staged writes of one edit: per key the value to write, or nullopt to remove it.
+using PreferenceEdit = std::map<std::string, std::optional<PreferenceValue>>;
+
+// Applies edit to values, key by key.
+void ApplyPreferenceEdit(PreferenceMap& values, PreferenceEdit edit);
+
+// The value of key when it holds a T; otherwise defaultValue. A value of another kind is
+// never converted.
+template <class T>
+T ReadPreference(const PreferenceMap& values, const std::string& key, T defaultValue) {
+    const auto it = values.find(key);
+    const T* stored = it != values.end() ? std::get_if<T>(&it->second) : nullptr;
+    return stored != nullptr ? *stored : defaultValue;
+}
 
 class PreferenceStore {
 public:
