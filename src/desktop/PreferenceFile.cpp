@@ -124,7 +124,6 @@ PreferenceFile::PreferenceFile(std::filesystem::path path, Options options)
         // overwrite what it could not read.
         Warn(std::string(e.what()) + "; starting with defaults");
         reportedError_ = e.what();
-        known_ = std::nullopt;
         return;
     }
     if (!bytes) {
