@@ -53,7 +53,7 @@ public:
     float timeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s; }
 
-    // The longest step a single frame may take; a long pause is cut to this.
+    // The longest step a frame may take in real mode; a long pause is cut to this.
     float maximumDeltaTime() const { return maximumDeltaTime_; }
     void SetMaximumDeltaTime(float s) { maximumDeltaTime_ = s; }
 
