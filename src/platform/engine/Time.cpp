@@ -153,8 +153,10 @@ void Time::BeginFrame(double realElapsedSeconds) {
         scaledTime_ += deltaTime_;
     }
     time_ = static_cast<float>(scaledTime_);
-    unscaledDeltaTime_ =
-        static_cast<float>(std::min(realStep, static_cast<double>(maximumDeltaTime_)));
+    // A long pause in real time is cut to the maximum step; a chosen fixed step is kept.
+    unscaledDeltaTime_ = static_cast<float>(
+        mode_ == TimeMode::FixedStep ? realStep
+                                     : std::min(realStep, static_cast<double>(maximumDeltaTime_)));
     deltaTime_ = unscaledDeltaTime_ * timeScale_;
     smoothDeltaTime_ =
         first ? deltaTime_ : smoothDeltaTime_ + (deltaTime_ - smoothDeltaTime_) * 0.2f;
