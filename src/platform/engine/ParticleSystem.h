@@ -7,7 +7,9 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Gradient.h"
+#include "platform/engine/Random.h"
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -71,8 +73,12 @@ struct ShapeModule {
 
 // A curve of (time, value) keys, 0..1 in time, blended linearly.
 struct Curve {
-    std::vector<glm::vec2> keys{{0, 1}, {1, 1}};
+    std::vector<glm::vec2> keys{{0, 1}, {1, 1}}; // sorted by time
+    // Linear between neighbouring keys, the end values beyond the ends; an empty curve is
+    // the constant 1.
     float Evaluate(float t) const;
+    // The largest value the curve takes (1 when empty).
+    float MaxValue() const;
 };
 
 struct TrailModule {
@@ -196,9 +202,85 @@ public:
     float emitterTime() const { return time_; }
 
 private:
+    friend class ParticleSystemRenderer;
+
+    // A ring of recorded points per trail; see TrailView for the layout.
+    struct TrailRings {
+        std::vector<glm::vec4> points;
+        std::vector<std::int32_t> head;
+        std::vector<std::int32_t> count;
+        std::vector<glm::vec4> newest; // copy of the newest point, read every frame
+        std::vector<float> oldestTime; // emitter time of the oldest point
+        void Allocate(int trails, int pointsPerTrail);
+        // Copies trail `from` of src over trail `to` of this set.
+        void Copy(const TrailRings& src, int from, int to, int pointsPerTrail);
+        // Appends p at time `now`, dropping the oldest point when the ring is full.
+        void Push(int i, const glm::vec3& p, float now, int pointsPerTrail);
+        // Drops points older than now - lifetime from the tail.
+        void Expire(int i, float now, float lifetime, int pointsPerTrail);
+    };
+
+    // Where the emitter stands this frame, for new particles.
+    struct EmitFrame {
+        glm::mat4 shapeToSimulation{1.0f}; // shape positions to simulation space
+        glm::mat3 directionToSimulation{1.0f};
+        glm::vec3 movedBy{0.0f}; // emitter motion over the step, simulation space
+    };
+
+    void CheckSettings() const;
+    void EnsureCapacity();
+    void EnsureTrailStorage();
+    EmitFrame CurrentEmitFrame(float stepSeconds) const;
+    // Emits one particle born `ageSeconds` before the end of the step (fraction of the
+    // step still ahead of its birth: ageSeconds / step).
+    void EmitOne(const EmitFrame& frame, float stepSeconds, float ageSeconds);
+    void KillAt(int i);
+    void KillFrom(int first);
+    void OrphanTrail(int i);
+    void ClearTrails();
+    glm::mat4 SimulationToWorld() const;
+    const glm::vec3* trailHeads() const;
+    template <class F> void ForSelfAndChildren(bool withChildren, F&& f);
+
     float time_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
+    Random random_;
+    double emitAccumulator_ = 0; // fraction of the next particle already due
+    bool hasPreviousPosition_ = false;
+    glm::vec3 previousWorldPosition_{0.0f};
+
+    // Live particles, structure of arrays, indices 0..count_-1 of capacity_ slots.
+    int count_ = 0;
+    int capacity_ = 0;
+    std::vector<glm::vec3> position_;
+    std::vector<glm::vec3> velocity_;
+    std::vector<float> remaining_;
+    std::vector<float> startLifetime_;
+    std::vector<float> size_;
+    std::vector<RgbaF> color_;
+    std::vector<std::uint32_t> seed_;
+    std::vector<glm::vec4> custom1_;
+    std::vector<glm::vec4> custom2_;
+
+    // Filled by OnRecordHistory for the views.
+    std::vector<float> normalisedAge_;
+    std::vector<glm::vec3> worldPosition_;
+    std::vector<glm::vec3> trailHead_; // world-simulated particles in local trail space
+    enum class HeadSource { World, Simulation, TrailHead };
+    HeadSource headSource_ = HeadSource::World;
+    glm::mat4 pointsToWorld_{1.0f};
+    bool trailsLocal_ = false; // the space the recorded points are in
+
+    // Trails of live particles (one ring per particle slot) and orphaned ones.
+    int pointsPerTrail_ = 0; // as allocated
+    TrailRings trailRings_;
+    TrailRings orphanRings_;
+    int orphanCount_ = 0;
+    std::vector<glm::vec3> orphanHead_;
+    std::vector<float> orphanAge_;
+    std::vector<float> orphanSize_;
+    std::vector<std::uint32_t> orphanSeed_;
 };
 
 } // namespace wp

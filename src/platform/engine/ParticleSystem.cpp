@@ -1,0 +1,701 @@
+// The emitter's simulation, emission shapes, trail recording and the copies in and out.
+// Storage is structure of arrays sized once per maxParticles capacity; a frame in steady
+// state allocates nothing. A dead particle is replaced by the last one (order is not
+// kept), so its custom slots and trail ring move with it.
+#include "platform/engine/ParticleSystem.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/FieldVisitor.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/ParticleSystemRenderer.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace wp {
+
+namespace {
+constexpr float kGravity = 9.81f;
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDegToRad = kPi / 180.0f;
+// Storage bounds that keep a mistyped scene from asking for gigabytes.
+constexpr int kMaxParticlesLimit = 1'000'000;
+constexpr int kMaxPointsPerTrailLimit = 4096;
+
+glm::vec3 RandomUnitVector(Random& r) {
+    // Uniform on the sphere: z uniform in -1..1, angle uniform.
+    const float z = r.Range(-1.0f, 1.0f);
+    const float a = r.Range(0.0f, 2.0f * kPi);
+    const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    return {s * std::cos(a), s * std::sin(a), z};
+}
+} // namespace
+
+// ---- Curve ----------------------------------------------------------------------------
+
+float Curve::Evaluate(float t) const {
+    if (keys.empty())
+        return 1.0f;
+    if (!(t > keys.front().x))
+        return keys.front().y;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].x) {
+            const glm::vec2 a = keys[i - 1], b = keys[i];
+            const float span = b.x - a.x;
+            const float f = span > 0.0f ? (t - a.x) / span : 1.0f;
+            return a.y + (b.y - a.y) * f;
+        }
+    }
+    return keys.back().y;
+}
+
+float Curve::MaxValue() const {
+    if (keys.empty())
+        return 1.0f;
+    float m = keys.front().y;
+    for (const glm::vec2& k : keys)
+        m = std::max(m, k.y);
+    return m;
+}
+
+// ---- Trail rings ----------------------------------------------------------------------
+
+void ParticleSystem::TrailRings::Allocate(int trails, int pointsPerTrail) {
+    const auto n = static_cast<std::size_t>(trails);
+    points.assign(n * static_cast<std::size_t>(pointsPerTrail), glm::vec4(0.0f));
+    head.assign(n, 0);
+    count.assign(n, 0);
+    newest.assign(n, glm::vec4(0.0f));
+    oldestTime.assign(n, 0.0f);
+}
+
+void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to, int pointsPerTrail) {
+    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+    const auto cap = static_cast<std::size_t>(pointsPerTrail);
+    if (src.count[f] > 0)
+        std::memcpy(&points[t * cap], &src.points[f * cap], cap * sizeof(glm::vec4));
+    head[t] = src.head[f];
+    count[t] = src.count[f];
+    newest[t] = src.newest[f];
+    oldestTime[t] = src.oldestTime[f];
+}
+
+void ParticleSystem::TrailRings::Push(int i, const glm::vec3& p, float now, int pointsPerTrail) {
+    const auto k = static_cast<std::size_t>(i);
+    const glm::vec4 point(p, now);
+    std::int32_t h = head[k] + 1;
+    if (h >= pointsPerTrail)
+        h = 0;
+    head[k] = h;
+    points[k * static_cast<std::size_t>(pointsPerTrail) + static_cast<std::size_t>(h)] = point;
+    newest[k] = point;
+    if (count[k] < pointsPerTrail) {
+        if (count[k] == 0)
+            oldestTime[k] = now;
+        ++count[k];
+    } else {
+        // The ring was full: the oldest point was just overwritten.
+        std::int32_t tail = h + 1;
+        if (tail >= pointsPerTrail)
+            tail = 0;
+        oldestTime[k] =
+            points[k * static_cast<std::size_t>(pointsPerTrail) + static_cast<std::size_t>(tail)].w;
+    }
+}
+
+void ParticleSystem::TrailRings::Expire(int i, float now, float lifetime, int pointsPerTrail) {
+    const auto k = static_cast<std::size_t>(i);
+    const float oldestKept = now - lifetime;
+    if (count[k] == 0 || oldestTime[k] >= oldestKept)
+        return;
+    const glm::vec4* ring = &points[k * static_cast<std::size_t>(pointsPerTrail)];
+    std::int32_t n = count[k];
+    std::int32_t tail = head[k] - (n - 1);
+    if (tail < 0)
+        tail += pointsPerTrail;
+    while (n > 0 && ring[tail].w < oldestKept) {
+        --n;
+        if (++tail >= pointsPerTrail)
+            tail = 0;
+    }
+    count[k] = n;
+    if (n > 0)
+        oldestTime[k] = ring[tail].w;
+}
+
+// ---- Lifecycle ------------------------------------------------------------------------
+
+void ParticleSystem::OnCreate() {
+    random_.SetSeed(engine().random().NextU32());
+    if (!gameObject().GetComponent<ParticleSystemRenderer>())
+        gameObject().AddComponent<ParticleSystemRenderer>();
+    previousWorldPosition_ = gameObject().position();
+    hasPreviousPosition_ = true;
+    EnsureCapacity();
+    if (trails.enabled)
+        EnsureTrailStorage();
+    if (main.playOnAwake)
+        Play(false);
+}
+
+ParticleSystemRenderer* ParticleSystem::renderer() const {
+    return gameObject().GetComponent<ParticleSystemRenderer>();
+}
+
+void ParticleSystem::CheckSettings() const {
+    if (main.maxParticles < 0 || main.maxParticles > kMaxParticlesLimit) {
+        throw std::invalid_argument("maxParticles must be 0.." +
+                                    std::to_string(kMaxParticlesLimit) + ", got " +
+                                    std::to_string(main.maxParticles));
+    }
+    if (trails.maxPointsPerTrail < 1 || trails.maxPointsPerTrail > kMaxPointsPerTrailLimit) {
+        throw std::invalid_argument("maxPointsPerTrail must be 1.." +
+                                    std::to_string(kMaxPointsPerTrailLimit) + ", got " +
+                                    std::to_string(trails.maxPointsPerTrail));
+    }
+}
+
+void ParticleSystem::EnsureCapacity() {
+    CheckSettings();
+    if (main.maxParticles <= capacity_)
+        return;
+    const auto n = static_cast<std::size_t>(main.maxParticles);
+    position_.resize(n);
+    velocity_.resize(n);
+    remaining_.resize(n);
+    startLifetime_.resize(n);
+    size_.resize(n);
+    color_.resize(n);
+    seed_.resize(n);
+    custom1_.resize(n);
+    custom2_.resize(n);
+    normalisedAge_.resize(n);
+    worldPosition_.resize(n);
+    trailHead_.resize(n);
+    capacity_ = main.maxParticles;
+    if (pointsPerTrail_ > 0) {
+        // Grow the rings, keeping the trails of live particles and the orphans.
+        TrailRings live, orphans;
+        live.Allocate(capacity_, pointsPerTrail_);
+        orphans.Allocate(capacity_, pointsPerTrail_);
+        for (int i = 0; i < count_; ++i)
+            live.Copy(trailRings_, i, i, pointsPerTrail_);
+        for (int i = 0; i < orphanCount_; ++i)
+            orphans.Copy(orphanRings_, i, i, pointsPerTrail_);
+        trailRings_ = std::move(live);
+        orphanRings_ = std::move(orphans);
+        orphanHead_.resize(n);
+        orphanAge_.resize(n);
+        orphanSize_.resize(n);
+        orphanSeed_.resize(n);
+    }
+}
+
+void ParticleSystem::EnsureTrailStorage() {
+    CheckSettings();
+    if (pointsPerTrail_ == trails.maxPointsPerTrail)
+        return;
+    // A new ring size changes the layout: trails start afresh.
+    pointsPerTrail_ = trails.maxPointsPerTrail;
+    trailRings_.Allocate(capacity_, pointsPerTrail_);
+    orphanRings_.Allocate(capacity_, pointsPerTrail_);
+    orphanCount_ = 0;
+    const auto n = static_cast<std::size_t>(capacity_);
+    orphanHead_.assign(n, glm::vec3(0.0f));
+    orphanAge_.assign(n, 0.0f);
+    orphanSize_.assign(n, 0.0f);
+    orphanSeed_.assign(n, 0);
+}
+
+// ---- Play, stop, clear ----------------------------------------------------------------
+
+template <class F> void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& f) {
+    if (!withChildren) {
+        f(*this);
+        return;
+    }
+    std::vector<ParticleSystem*> systems;
+    gameObject().GetComponentsInChildren(systems, true);
+    if (std::find(systems.begin(), systems.end(), this) == systems.end())
+        systems.insert(systems.begin(), this);
+    for (ParticleSystem* s : systems)
+        f(*s);
+}
+
+void ParticleSystem::Play(bool withChildren) {
+    ForSelfAndChildren(withChildren, [](ParticleSystem& s) {
+        s.playing_ = true;
+        s.emitting_ = true;
+    });
+}
+
+void ParticleSystem::Stop(bool withChildren, StopBehavior behavior) {
+    ForSelfAndChildren(withChildren, [behavior](ParticleSystem& s) {
+        s.playing_ = false;
+        s.emitting_ = false;
+        if (behavior == StopBehavior::StopEmittingAndClear)
+            s.Clear(false);
+    });
+}
+
+void ParticleSystem::Clear(bool withChildren) {
+    ForSelfAndChildren(withChildren, [](ParticleSystem& s) {
+        s.count_ = 0;
+        s.orphanCount_ = 0;
+    });
+}
+
+int ParticleSystem::particleCount() const {
+    return count_;
+}
+
+// ---- Emission -------------------------------------------------------------------------
+
+glm::mat4 ParticleSystem::SimulationToWorld() const {
+    return main.simulationSpace == SimulationSpace::Local ? gameObject().localToWorld()
+                                                          : glm::mat4(1.0f);
+}
+
+ParticleSystem::EmitFrame ParticleSystem::CurrentEmitFrame(float stepSeconds) const {
+    EmitFrame f;
+    if (main.simulationSpace == SimulationSpace::World) {
+        f.shapeToSimulation = gameObject().localToWorld();
+        f.directionToSimulation = glm::mat3_cast(gameObject().rotation());
+        // Particles born early in the step start where the emitter was then.
+        if (hasPreviousPosition_ && stepSeconds > 0.0f)
+            f.movedBy = gameObject().position() - previousWorldPosition_;
+    }
+    return f;
+}
+
+void ParticleSystem::EmitOne(const EmitFrame& frame, float stepSeconds, float ageSeconds) {
+    if (count_ >= std::min(capacity_, main.maxParticles))
+        return;
+    glm::vec3 p(0.0f), dir(0.0f, 0.0f, 1.0f);
+    const ShapeModule& s = shape;
+    const EmitterShape kind = s.enabled ? s.shape : EmitterShape::Point;
+    switch (kind) {
+    case EmitterShape::Point:
+        break;
+    case EmitterShape::Circle: {
+        const float a = random_.Range(0.0f, 2.0f * kPi);
+        const float r = s.emitFromEdge ? s.radius : s.radius * std::sqrt(random_.value());
+        dir = {std::cos(a), std::sin(a), 0.0f};
+        p = dir * r;
+        break;
+    }
+    case EmitterShape::Sphere: {
+        dir = RandomUnitVector(random_);
+        const float r = s.emitFromEdge ? s.radius : s.radius * std::cbrt(random_.value());
+        p = dir * r;
+        break;
+    }
+    case EmitterShape::Cone: {
+        // From the base disc in the x-y plane, opening along +z; the tilt grows with the
+        // distance from the axis, reaching `angle` at the rim.
+        const float a = random_.Range(0.0f, 2.0f * kPi);
+        const float f = s.emitFromEdge ? 1.0f : std::sqrt(random_.value());
+        const float tilt = std::clamp(s.angle, 0.0f, 90.0f) * kDegToRad * f;
+        const glm::vec2 radial(std::cos(a), std::sin(a));
+        p = glm::vec3(radial * (s.radius * f), 0.0f);
+        dir = {radial.x * std::sin(tilt), radial.y * std::sin(tilt), std::cos(tilt)};
+        break;
+    }
+    case EmitterShape::Box: {
+        const glm::vec3 h = s.boxSize * 0.5f;
+        p = {random_.Range(-h.x, h.x), random_.Range(-h.y, h.y), random_.Range(-h.z, h.z)};
+        break;
+    }
+    }
+    const float lifetime = random_.Range(main.startLifetime.min, main.startLifetime.max);
+    const float speed = random_.Range(main.startSpeed.min, main.startSpeed.max);
+    const float size = random_.Range(main.startSize.min, main.startSize.max);
+    const float colorPick = random_.value();
+    const RgbaF color = main.startColor.Evaluate(colorPick, colorPick);
+    const std::uint32_t seed = random_.NextU32();
+    if (!(lifetime > ageSeconds))
+        return; // would be born dead
+
+    glm::vec3 position = glm::vec3(frame.shapeToSimulation * glm::vec4(p, 1.0f));
+    const glm::vec3 velocity = frame.directionToSimulation * dir * speed;
+    if (stepSeconds > 0.0f)
+        position -= frame.movedBy * (ageSeconds / stepSeconds);
+    position += velocity * ageSeconds;
+
+    const auto i = static_cast<std::size_t>(count_++);
+    position_[i] = position;
+    velocity_[i] = velocity;
+    remaining_[i] = lifetime - ageSeconds;
+    startLifetime_[i] = lifetime;
+    size_[i] = size;
+    color_[i] = color;
+    seed_[i] = seed;
+    custom1_[i] = glm::vec4(0.0f);
+    custom2_[i] = glm::vec4(0.0f);
+    normalisedAge_[i] = lifetime > 0.0f ? ageSeconds / lifetime : 0.0f;
+    if (pointsPerTrail_ > 0) {
+        trailRings_.count[i] = 0;
+        trailRings_.head[i] = pointsPerTrail_ - 1;
+    }
+}
+
+void ParticleSystem::Emit(int count) {
+    EnsureCapacity();
+    if (trails.enabled)
+        EnsureTrailStorage();
+    const EmitFrame frame = CurrentEmitFrame(0.0f);
+    for (int k = 0; k < count && count_ < main.maxParticles; ++k)
+        EmitOne(frame, 0.0f, 0.0f);
+}
+
+// ---- Death ----------------------------------------------------------------------------
+
+void ParticleSystem::OrphanTrail(int i) {
+    if (pointsPerTrail_ == 0 || trails.dieWithParticles || !trails.enabled)
+        return;
+    const auto k = static_cast<std::size_t>(i);
+    if (trailRings_.count[k] == 0 || orphanCount_ >= capacity_)
+        return;
+    const int o = orphanCount_++;
+    const auto ko = static_cast<std::size_t>(o);
+    orphanRings_.Copy(trailRings_, i, o, pointsPerTrail_);
+    orphanHead_[ko] = glm::vec3(trailRings_.newest[k]);
+    const float start = startLifetime_[k];
+    orphanAge_[ko] = start > 0.0f ? std::clamp(1.0f - remaining_[k] / start, 0.0f, 1.0f) : 1.0f;
+    orphanSize_[ko] = size_[k];
+    orphanSeed_[ko] = seed_[k];
+}
+
+void ParticleSystem::KillAt(int i) {
+    OrphanTrail(i);
+    const int last = --count_;
+    if (i == last)
+        return;
+    const auto k = static_cast<std::size_t>(i), l = static_cast<std::size_t>(last);
+    position_[k] = position_[l];
+    velocity_[k] = velocity_[l];
+    remaining_[k] = remaining_[l];
+    startLifetime_[k] = startLifetime_[l];
+    size_[k] = size_[l];
+    color_[k] = color_[l];
+    seed_[k] = seed_[l];
+    custom1_[k] = custom1_[l];
+    custom2_[k] = custom2_[l];
+    normalisedAge_[k] = normalisedAge_[l];
+    if (pointsPerTrail_ > 0)
+        trailRings_.Copy(trailRings_, last, i, pointsPerTrail_);
+}
+
+void ParticleSystem::KillFrom(int first) {
+    if (first >= count_)
+        return;
+    for (int i = first; i < count_; ++i)
+        OrphanTrail(i);
+    count_ = std::max(0, first);
+}
+
+// ---- Simulation -----------------------------------------------------------------------
+
+void ParticleSystem::OnSimulate(float deltaSeconds) {
+    EnsureCapacity();
+    if (trails.enabled)
+        EnsureTrailStorage();
+    const float step = std::max(0.0f, deltaSeconds * std::max(0.0f, main.simulationSpeed));
+    time_ += step;
+    if (count_ > main.maxParticles)
+        KillFrom(main.maxParticles);
+
+    const int n0 = count_;
+    float* remaining = remaining_.data();
+    for (int i = 0; i < n0; ++i)
+        remaining[i] -= step;
+    for (int i = 0; i < count_;) {
+        if (remaining[i] <= 0.0f)
+            KillAt(i); // the last particle moves here and is checked next
+        else
+            ++i;
+    }
+
+    glm::vec3 gravity(0.0f, -kGravity * main.gravityModifier * step, 0.0f);
+    if (main.simulationSpace == SimulationSpace::Local)
+        gravity = glm::inverse(gameObject().rotation()) * gravity;
+    glm::vec3* position = position_.data();
+    glm::vec3* velocity = velocity_.data();
+    const int n = count_;
+    if (gravity != glm::vec3(0.0f)) {
+        for (int i = 0; i < n; ++i)
+            velocity[i] += gravity;
+    }
+    for (int i = 0; i < n; ++i)
+        position[i] += velocity[i] * step;
+
+    if (emitting_ && emission.enabled && emission.rateOverTime > 0.0f && step > 0.0f) {
+        // Particle k of this step is born when the accumulator crosses k; it has then
+        // lived the rest of the step already, so emission is smooth at any frame rate.
+        const double rate = emission.rateOverTime;
+        const double due = emitAccumulator_ + rate * step;
+        const double whole = std::floor(due);
+        const int room = std::max(0, main.maxParticles - count_);
+        const int emitCount = static_cast<int>(std::min(whole, static_cast<double>(room)));
+        if (emitCount > 0) {
+            const EmitFrame frame = CurrentEmitFrame(step);
+            for (int k = 1; k <= emitCount; ++k) {
+                const double bornAt = (k - emitAccumulator_) / rate;
+                const float age = std::clamp(static_cast<float>(step - bornAt), 0.0f, step);
+                EmitOne(frame, step, age);
+            }
+        }
+        emitAccumulator_ = due - whole;
+    }
+    previousWorldPosition_ = gameObject().position();
+    hasPreviousPosition_ = true;
+}
+
+// ---- Trails ---------------------------------------------------------------------------
+
+void ParticleSystem::ClearTrails() {
+    std::fill_n(trailRings_.count.begin(), count_, 0);
+    orphanCount_ = 0;
+}
+
+void ParticleSystem::OnRecordHistory() {
+    const int n = count_;
+    const glm::vec3* position = position_.data();
+    const float* remaining = remaining_.data();
+    const float* start = startLifetime_.data();
+    float* age = normalisedAge_.data();
+    for (int i = 0; i < n; ++i) {
+        const float a = start[i] > 0.0f ? 1.0f - remaining[i] / start[i] : 1.0f;
+        age[i] = std::clamp(a, 0.0f, 1.0f);
+    }
+
+    const bool localSimulation = main.simulationSpace == SimulationSpace::Local;
+    const glm::mat4 objectToWorld = gameObject().localToWorld();
+    glm::vec3* world = worldPosition_.data();
+    if (localSimulation) {
+        for (int i = 0; i < n; ++i)
+            world[i] = glm::vec3(objectToWorld * glm::vec4(position[i], 1.0f));
+    } else if (n > 0) {
+        std::memcpy(world, position, static_cast<std::size_t>(n) * sizeof(glm::vec3));
+    }
+
+    if (!trails.enabled || pointsPerTrail_ == 0) {
+        headSource_ = HeadSource::World;
+        pointsToWorld_ = glm::mat4(1.0f);
+        return;
+    }
+    const bool localTrails = !trails.worldSpace;
+    if (localTrails != trailsLocal_) {
+        // Points recorded in the other space would jump: start the trails afresh.
+        ClearTrails();
+        trailsLocal_ = localTrails;
+    }
+    if (!localTrails) {
+        headSource_ = HeadSource::World;
+        pointsToWorld_ = glm::mat4(1.0f);
+    } else if (localSimulation) {
+        headSource_ = HeadSource::Simulation;
+        pointsToWorld_ = objectToWorld;
+    } else {
+        const glm::mat4 worldToObject = gameObject().worldToLocal();
+        glm::vec3* local = trailHead_.data();
+        for (int i = 0; i < n; ++i)
+            local[i] = glm::vec3(worldToObject * glm::vec4(position[i], 1.0f));
+        headSource_ = HeadSource::TrailHead;
+        pointsToWorld_ = objectToWorld;
+    }
+
+    const float now = time_;
+    const float lifetime = std::max(0.0f, trails.lifetime);
+    const float minDistance = std::max(0.0f, trails.minVertexDistance);
+    const float minDistance2 = minDistance * minDistance;
+    const int cap = pointsPerTrail_;
+    TrailRings& rings = trailRings_;
+    const glm::vec3* heads = trailHeads();
+    for (int i = 0; i < n; ++i) {
+        rings.Expire(i, now, lifetime, cap);
+        const glm::vec3 p = heads[i];
+        if (rings.count[static_cast<std::size_t>(i)] > 0) {
+            const glm::vec3 d = p - glm::vec3(rings.newest[static_cast<std::size_t>(i)]);
+            if (glm::dot(d, d) < minDistance2)
+                continue;
+        }
+        rings.Push(i, p, now, cap);
+    }
+
+    // Orphaned trails fade out in time like any other and go when empty.
+    for (int o = 0; o < orphanCount_;) {
+        orphanRings_.Expire(o, now, lifetime, cap);
+        if (orphanRings_.count[static_cast<std::size_t>(o)] > 0) {
+            ++o;
+            continue;
+        }
+        const int last = --orphanCount_;
+        if (o != last) {
+            const auto k = static_cast<std::size_t>(o), l = static_cast<std::size_t>(last);
+            orphanRings_.Copy(orphanRings_, last, o, cap);
+            orphanHead_[k] = orphanHead_[l];
+            orphanAge_[k] = orphanAge_[l];
+            orphanSize_[k] = orphanSize_[l];
+            orphanSeed_[k] = orphanSeed_[l];
+        }
+    }
+}
+
+const glm::vec3* ParticleSystem::trailHeads() const {
+    switch (headSource_) {
+    case HeadSource::Simulation:
+        return position_.data();
+    case HeadSource::TrailHead:
+        return trailHead_.data();
+    case HeadSource::World:
+        break;
+    }
+    return worldPosition_.data();
+}
+
+TrailView ParticleSystem::trailView() const {
+    TrailView v;
+    v.now = time_;
+    v.lifetime = trails.lifetime;
+    if (!trails.enabled || pointsPerTrail_ == 0)
+        return v;
+    v.trailCount = count_;
+    v.capacityPerTrail = pointsPerTrail_;
+    v.points = trailRings_.points.data();
+    v.head = trailRings_.head.data();
+    v.pointCount = trailRings_.count.data();
+    v.headPositions = trailHeads();
+    v.normalisedAge = normalisedAge_.data();
+    v.size = size_.data();
+    v.randomSeed = seed_.data();
+    v.pointsToWorld = pointsToWorld_;
+    return v;
+}
+
+TrailView ParticleSystem::orphanTrailView() const {
+    TrailView v;
+    v.now = time_;
+    v.lifetime = trails.lifetime;
+    if (!trails.enabled || pointsPerTrail_ == 0)
+        return v;
+    v.trailCount = orphanCount_;
+    v.capacityPerTrail = pointsPerTrail_;
+    v.points = orphanRings_.points.data();
+    v.head = orphanRings_.head.data();
+    v.pointCount = orphanRings_.count.data();
+    v.headPositions = orphanHead_.data();
+    v.normalisedAge = orphanAge_.data();
+    v.size = orphanSize_.data();
+    v.randomSeed = orphanSeed_.data();
+    v.pointsToWorld = pointsToWorld_;
+    return v;
+}
+
+ParticleView ParticleSystem::particleView() const {
+    ParticleView v;
+    v.count = count_;
+    v.worldPositions = worldPosition_.data();
+    v.size = size_.data();
+    v.color = color_.data();
+    v.normalisedAge = normalisedAge_.data();
+    return v;
+}
+
+// ---- Copies in and out ----------------------------------------------------------------
+
+int ParticleSystem::GetParticles(std::span<Particle> out) const {
+    const int n = static_cast<int>(std::min(out.size(), static_cast<std::size_t>(count_)));
+    Particle* o = out.data();
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        o[i].position = position_[k];
+        o[i].velocity = velocity_[k];
+        o[i].remainingLifetime = remaining_[k];
+        o[i].startLifetime = startLifetime_[k];
+        o[i].startSize = size_[k];
+        o[i].startColor = color_[k];
+        o[i].randomSeed = seed_[k];
+    }
+    return n;
+}
+
+void ParticleSystem::SetParticles(std::span<const Particle> in, int count) {
+    const int n = std::clamp(
+        count, 0, static_cast<int>(std::min(in.size(), static_cast<std::size_t>(count_))));
+    const Particle* p = in.data();
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        position_[k] = p[i].position;
+        velocity_[k] = p[i].velocity;
+        remaining_[k] = p[i].remainingLifetime;
+        startLifetime_[k] = p[i].startLifetime;
+        size_[k] = p[i].startSize;
+        color_[k] = p[i].startColor;
+        seed_[k] = p[i].randomSeed;
+    }
+    KillFrom(n);
+}
+
+int ParticleSystem::GetCustomParticleData(std::vector<glm::vec4>& out, CustomDataSlot slot) const {
+    const std::vector<glm::vec4>& data = slot == CustomDataSlot::Custom2 ? custom2_ : custom1_;
+    out.resize(static_cast<std::size_t>(count_));
+    if (count_ > 0)
+        std::memcpy(out.data(), data.data(), static_cast<std::size_t>(count_) * sizeof(glm::vec4));
+    return count_;
+}
+
+void ParticleSystem::SetCustomParticleData(const std::vector<glm::vec4>& in, CustomDataSlot slot) {
+    std::vector<glm::vec4>& data = slot == CustomDataSlot::Custom2 ? custom2_ : custom1_;
+    const std::size_t n = std::min(in.size(), static_cast<std::size_t>(count_));
+    if (n > 0)
+        std::memcpy(data.data(), in.data(), n * sizeof(glm::vec4));
+}
+
+// ---- Fields ---------------------------------------------------------------------------
+
+void ParticleSystem::VisitFields(FieldVisitor& v) {
+    auto visitRange = [&v](std::string_view name, MinMaxFloat& range) {
+        glm::vec2 r(range.min, range.max);
+        v.Visit(name, r);
+        range = {r.x, r.y};
+    };
+    v.Visit("maxParticles", main.maxParticles);
+    visitRange("startLifetime", main.startLifetime);
+    visitRange("startSpeed", main.startSpeed);
+    visitRange("startSize", main.startSize);
+    v.Visit("startColor", main.startColor);
+    VisitEnum(v, "simulationSpace", main.simulationSpace, {"Local", "World"});
+    v.Visit("simulationSpeed", main.simulationSpeed);
+    v.Visit("gravityModifier", main.gravityModifier);
+    v.Visit("playOnAwake", main.playOnAwake);
+    v.Visit("emissionEnabled", emission.enabled);
+    v.Visit("rateOverTime", emission.rateOverTime);
+    v.Visit("shapeEnabled", shape.enabled);
+    VisitEnum(v, "shape", shape.shape, {"Point", "Circle", "Sphere", "Cone", "Box"});
+    v.Visit("shapeRadius", shape.radius);
+    v.Visit("shapeAngle", shape.angle);
+    v.Visit("shapeBoxSize", shape.boxSize);
+    v.Visit("emitFromEdge", shape.emitFromEdge);
+    v.Visit("trailsEnabled", trails.enabled);
+    v.Visit("trailLifetime", trails.lifetime);
+    v.Visit("minVertexDistance", trails.minVertexDistance);
+    v.Visit("trailWorldSpace", trails.worldSpace);
+    v.Visit("dieWithParticles", trails.dieWithParticles);
+    v.Visit("sizeAffectsWidth", trails.sizeAffectsWidth);
+    v.Visit("trailWidth", trails.widthMultiplier);
+    v.Visit("widthOverTrail", trails.widthOverTrail.keys);
+    std::stable_sort(trails.widthOverTrail.keys.begin(), trails.widthOverTrail.keys.end(),
+                     [](const glm::vec2& a, const glm::vec2& b) { return a.x < b.x; });
+    v.Visit("colorOverTrail", trails.colorOverTrail);
+    v.Visit("colorOverLifetime", trails.colorOverLifetime);
+    v.Visit("maxPointsPerTrail", trails.maxPointsPerTrail);
+}
+
+} // namespace wp
