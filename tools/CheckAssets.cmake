@@ -1,0 +1,26 @@
+# Regenerates every asset into a scratch folder and fails if a committed file differs or is
+# missing, so the committed assets always match their generators (and stay deterministic).
+# Expects GEN_TEXTURES, GEN_SHAPES, ASSET_DIR and WORK_DIR.
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(COMMAND ${GEN_TEXTURES} ${WORK_DIR}/textures OUTPUT_QUIET RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gen-textures failed: ${rc}")
+endif()
+execute_process(COMMAND ${GEN_SHAPES} ${WORK_DIR} OUTPUT_QUIET RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gen-shapes failed: ${rc}")
+endif()
+file(GLOB_RECURSE generated RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
+set(stale "")
+foreach(name IN LISTS generated)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${name}
+                            ${ASSET_DIR}/${name} RESULT_VARIABLE differs)
+    if(NOT differs EQUAL 0)
+        list(APPEND stale ${name})
+    endif()
+endforeach()
+if(stale)
+    message(FATAL_ERROR "assets out of date (run the 'assets' target): ${stale}")
+endif()
+list(LENGTH generated count)
+message(STATUS "${count} generated assets match the committed files")

@@ -1,0 +1,421 @@
+// gen-shapes: writes the shape splines (shapes/<index>-<name>.json) and the emitter's path
+// splines (paths/<index>-<name>.json) into an asset folder.
+//
+// File format: { "name", "loop", "points": [ { "position", "handleIn", "handleOut" } ] }, each
+// a 3-vector. Handles are offsets from their point; the segment from point i to i + 1 is the
+// cubic Bezier p[i], p[i] + handleOut[i], p[i+1] + handleIn[i+1], p[i+1], and a loop also joins
+// the last point to the first. Shapes lie in the x-y plane (z = 0), centred on the origin and
+// scaled so that the larger side of their bounds is exactly 1. Numbers have 5 decimals.
+#include <nlohmann/json.hpp>
+
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wp::tools {
+namespace {
+
+using glm::dvec2;
+constexpr double kPi = std::numbers::pi;
+constexpr double kTau = 2.0 * kPi;
+
+struct ControlPoint {
+    dvec2 position;
+    dvec2 handleIn;  // offset from position
+    dvec2 handleOut; // offset from position
+};
+
+struct Spline {
+    std::string name;
+    bool loop = true;
+    std::vector<ControlPoint> points;
+};
+
+dvec2 Polar(double radius, double angle) {
+    return {radius * std::cos(angle), radius * std::sin(angle)};
+}
+
+// Cubic Hermite fit of a curve f(s): a control point at every sample, with handles from the
+// one-sided derivatives there, so a sample placed on a corner or cusp keeps it sharp. A loop's
+// f must be periodic with period 1; its samples lie in [0, 1).
+Spline FromCurve(std::string name, bool loop, const std::function<dvec2(double)>& curve,
+                 const std::vector<double>& samples) {
+    constexpr double h = 1e-5;
+    const auto f = [&curve, loop](double s) { return curve(loop ? s - std::floor(s) : s); };
+    const auto left = [&f](double s) {
+        return (3.0 * f(s) - 4.0 * f(s - h) + f(s - 2.0 * h)) / (2.0 * h);
+    };
+    const auto right = [&f](double s) {
+        return (-3.0 * f(s) + 4.0 * f(s + h) - f(s + 2.0 * h)) / (2.0 * h);
+    };
+    Spline spline{std::move(name), loop, {}};
+    const std::size_t n = samples.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = samples[i];
+        ControlPoint point{f(s), {0.0, 0.0}, {0.0, 0.0}};
+        if (i > 0 || loop) {
+            const double previous = i > 0 ? samples[i - 1] : samples[n - 1] - 1.0;
+            point.handleIn = -left(s) * (s - previous) / 3.0;
+        }
+        if (i + 1 < n || loop) {
+            const double next = i + 1 < n ? samples[i + 1] : samples[0] + 1.0;
+            point.handleOut = right(s) * (next - s) / 3.0;
+        }
+        spline.points.push_back(point);
+    }
+    return spline;
+}
+
+// count samples evenly spread over [0, 1), or over [0, 1] for an open curve.
+std::vector<double> Even(int count, bool loop) {
+    std::vector<double> samples;
+    const int divisions = loop ? count : count - 1;
+    for (int i = 0; i < count; ++i) {
+        samples.push_back(static_cast<double>(i) / divisions);
+    }
+    return samples;
+}
+
+// Handle length that makes one cubic follow a circular arc of this sweep (radians) closely.
+double ArcHandle(double radius, double sweep) {
+    return 4.0 / 3.0 * std::tan(sweep / 4.0) * radius;
+}
+
+// Straight segment from a to b: handles on the line, a third of the way.
+void Line(ControlPoint& a, ControlPoint& b) {
+    a.handleOut = (b.position - a.position) / 3.0;
+    b.handleIn = (a.position - b.position) / 3.0;
+}
+
+dvec2 Evaluate(const ControlPoint& a, const ControlPoint& b, double t) {
+    const dvec2 p1 = a.position + a.handleOut;
+    const dvec2 p2 = b.position + b.handleIn;
+    const double s = 1.0 - t;
+    return s * s * s * a.position + 3.0 * s * s * t * p1 + 3.0 * s * t * t * p2 +
+           t * t * t * b.position;
+}
+
+// Centres the spline's bounds on the origin and scales its larger side to 1.
+void Normalise(Spline& spline) {
+    dvec2 low(1e30);
+    dvec2 high(-1e30);
+    const std::size_t n = spline.points.size();
+    const std::size_t segments = spline.loop ? n : n - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        for (int k = 0; k <= 2000; ++k) {
+            const dvec2 p = Evaluate(spline.points[i], spline.points[(i + 1) % n], k / 2000.0);
+            low = glm::min(low, p);
+            high = glm::max(high, p);
+        }
+    }
+    const dvec2 centre = (low + high) * 0.5;
+    const double scale = 1.0 / std::max(high.x - low.x, high.y - low.y);
+    for (ControlPoint& point : spline.points) {
+        point.position = (point.position - centre) * scale;
+        point.handleIn *= scale;
+        point.handleOut *= scale;
+    }
+}
+
+Spline Circle() {
+    return FromCurve(
+        "circle", true, [](double s) { return Polar(1.0, kTau * s + kPi / 2.0); }, Even(16, true));
+}
+
+// The classic heart curve; its samples at s = 0 and 0.5 sit on the cusps, whose derivative is
+// zero, so the dip and the tip stay sharp.
+Spline Heart() {
+    const auto f = [](double s) {
+        const double t = kTau * s;
+        const double x = 16.0 * std::pow(std::sin(t), 3.0);
+        const double y = 13.0 * std::cos(t) - 5.0 * std::cos(2.0 * t) - 2.0 * std::cos(3.0 * t) -
+                         std::cos(4.0 * t);
+        return dvec2(x, y);
+    };
+    return FromCurve("heart", true, f, Even(28, true));
+}
+
+// A regular five-point star, point up, with slightly rounded tips and sharp inner corners.
+Spline Star() {
+    constexpr double kOuter = 1.0;
+    constexpr double kInner = 0.381966; // the regular pentagram's ratio
+    constexpr double kRound = 0.1;      // how far from a tip its rounding starts
+    Spline spline{"star", true, {}};
+    for (int k = 0; k < 5; ++k) {
+        const double angle = kPi / 2.0 + k * kTau / 5.0;
+        const dvec2 tip = Polar(kOuter, angle);
+        const dvec2 before = Polar(kInner, angle - kPi / 5.0);
+        const dvec2 after = Polar(kInner, angle + kPi / 5.0);
+        const dvec2 a = tip + glm::normalize(before - tip) * kRound;
+        const dvec2 b = tip + glm::normalize(after - tip) * kRound;
+        spline.points.push_back({a, {0.0, 0.0}, (tip - a) * 0.6});
+        spline.points.push_back({b, (tip - b) * 0.6, {0.0, 0.0}});
+        spline.points.push_back({after, {0.0, 0.0}, {0.0, 0.0}});
+    }
+    const std::size_t n = spline.points.size();
+    for (std::size_t i = 1; i < n; i += 3) {
+        Line(spline.points[i], spline.points[i + 1]);
+        Line(spline.points[i + 1], spline.points[(i + 2) % n]);
+    }
+    return spline;
+}
+
+// An Archimedean spiral of 2.75 turns from near the centre outwards, a point every eighth turn.
+Spline Spiral() {
+    constexpr double kTurns = 2.75;
+    const auto f = [](double s) { return Polar(0.06 + 0.94 * s, kPi / 2.0 + kTau * kTurns * s); };
+    return FromCurve("spiral", false, f, Even(static_cast<int>(kTurns * 8.0) + 1, false));
+}
+
+// An upright figure eight like the digit: two round loops, the upper one a little smaller,
+// crossing at the centre. Each loop's half-width at height y is y * sqrt((1 - y) / (1 + y)),
+// widest at 0.62 of the loop's height.
+Spline FigureEight() {
+    const auto f = [](double s) {
+        const double t = kTau * s;
+        const double sine = std::sin(t);
+        const double loop = sine > 0.0 ? 0.85 : 1.0;
+        return dvec2(1.7 * loop * sine * std::cos(t) / (1.0 + std::abs(sine)), loop * sine);
+    };
+    return FromCurve("figure-eight", true, f, Even(24, true));
+}
+
+// A lying infinity sign (lemniscate of Bernoulli).
+Spline Infinity() {
+    const auto f = [](double s) {
+        const double t = kTau * s;
+        const double d = 1.0 + std::sin(t) * std::sin(t);
+        return dvec2(std::cos(t) / d, std::sin(t) * std::cos(t) / d);
+    };
+    return FromCurve("infinity", true, f, Even(24, true));
+}
+
+// Five round petals: the outer outline of five overlapping circles around the centre, each
+// petal drawn as four arc segments between the notches where neighbouring petals cross.
+Spline Flower() {
+    constexpr int kPetals = 5;
+    constexpr double kCentre = 0.3; // distance of a petal's circle from the centre
+    constexpr double kRadius = 0.19;
+    const double half = kPi / kPetals;
+    // Notch: the outer crossing of two neighbouring circles, on the line between them.
+    const double notch = kCentre * std::cos(half) +
+                         std::sqrt(kRadius * kRadius - std::pow(kCentre * std::sin(half), 2.0));
+    Spline spline{"flower", true, {}};
+    for (int k = 0; k < kPetals; ++k) {
+        const double angle = kPi / 2.0 + k * kTau / kPetals;
+        const dvec2 centre = Polar(kCentre, angle);
+        const dvec2 start = Polar(notch, angle - half) - centre;
+        const dvec2 end = Polar(notch, angle + half) - centre;
+        const double from = std::atan2(start.y, start.x);
+        double sweep = std::atan2(end.y, end.x) - from;
+        while (sweep < 0.0) {
+            sweep += kTau;
+        }
+        constexpr int kArcs = 4;
+        const double step = sweep / kArcs;
+        const double handle = ArcHandle(kRadius, step);
+        for (int i = 0; i < kArcs; ++i) {
+            const double a = from + i * step;
+            const dvec2 tangent(-std::sin(a), std::cos(a));
+            // At a notch the previous petal's arc arrives along that petal's own tangent.
+            dvec2 in = -tangent * handle;
+            if (i == 0) {
+                const dvec2 previousCentre = Polar(kCentre, angle - kTau / kPetals);
+                const dvec2 r = centre + start - previousCentre;
+                in = -dvec2(-r.y, r.x) / kRadius * handle;
+            }
+            spline.points.push_back({centre + Polar(kRadius, a), in, tangent * handle});
+        }
+    }
+    return spline;
+}
+
+// Two full periods of a sine wave.
+Spline Wave() {
+    const auto f = [](double s) { return dvec2(s, 0.18 * std::sin(2.0 * kTau * s)); };
+    return FromCurve("wave", false, f, Even(17, false));
+}
+
+// Four wings traced one after another out of the body at the centre: broad upper wings
+// slanting up, smaller lower ones slanting down. A wing is a loop from the body out along its
+// axis and back, narrow at the body and round at its outer edge.
+Spline Butterfly() {
+    struct Wing {
+        double angle; // of the wing's axis, radians
+        double length;
+        double width;
+    };
+    static constexpr Wing kWings[] = {
+        {0.6, 1.0, 0.7}, {-0.95, 0.72, 0.4}, {kPi + 0.95, 0.72, 0.4}, {kPi - 0.6, 1.0, 0.7}};
+    const auto f = [](double s) {
+        const double scaled = s * 4.0;
+        const int index = std::clamp(static_cast<int>(std::floor(scaled)), 0, 3);
+        const double x = kTau * (scaled - index);
+        const Wing& wing = kWings[index];
+        const double along = 0.5 * (1.0 - std::cos(x));
+        const double across = 0.5 * std::sin(x) * std::sqrt(along);
+        const dvec2 axis = Polar(1.0, wing.angle);
+        const dvec2 side(-axis.y, axis.x);
+        return axis * (wing.length * along) + side * (wing.width * across);
+    };
+    return FromCurve("butterfly", true, f, Even(40, true));
+}
+
+// The trefoil knot's outline: three lobes, one pointing up, crossing three times.
+Spline Trefoil() {
+    const auto f = [](double s) {
+        const double t = kTau * s;
+        return dvec2(std::sin(t) + 2.0 * std::sin(2.0 * t),
+                     -(std::cos(t) - 2.0 * std::cos(2.0 * t)));
+    };
+    return FromCurve("trefoil", true, f, Even(30, true));
+}
+
+// A square with round corners: straight sides (with a point in the middle of each) and
+// quarter-circle corners.
+Spline RoundedSquare() {
+    constexpr double kHalf = 1.0;
+    constexpr double kCorner = 0.3;
+    const double handle = ArcHandle(kCorner, kPi / 2.0);
+    Spline spline{"rounded-square", true, {}};
+    for (int side = 0; side < 4; ++side) {
+        const double angle = kPi / 2.0 + side * kPi / 2.0; // outward normal of the side
+        const dvec2 normal = Polar(1.0, angle);
+        const dvec2 along(-normal.y, normal.x); // counter-clockwise direction on this side
+        const dvec2 middle = normal * kHalf;
+        const dvec2 end = middle + along * (kHalf - kCorner);
+        const dvec2 next = Polar(1.0, angle + kPi / 2.0) * kHalf + normal * (kHalf - kCorner);
+        spline.points.push_back({middle, {0.0, 0.0}, {0.0, 0.0}});
+        spline.points.push_back({end, {0.0, 0.0}, along * handle});
+        const dvec2 nextAlong = -normal;
+        spline.points.push_back({next, -nextAlong * handle, {0.0, 0.0}});
+    }
+    const std::size_t n = spline.points.size();
+    for (std::size_t i = 0; i < n; i += 3) {
+        Line(spline.points[(i + n - 1) % n], spline.points[i]);
+        Line(spline.points[i], spline.points[i + 1]);
+    }
+    return spline;
+}
+
+// Eight straight strokes with sharp corners.
+Spline Zigzag() {
+    constexpr int kCorners = 9;
+    Spline spline{"zigzag", false, {}};
+    for (int i = 0; i < kCorners; ++i) {
+        const double x = static_cast<double>(i) / (kCorners - 1);
+        spline.points.push_back({{x, i % 2 == 0 ? -0.17 : 0.17}, {0.0, 0.0}, {0.0, 0.0}});
+    }
+    for (int i = 0; i + 1 < kCorners; ++i) {
+        Line(spline.points[i], spline.points[i + 1]);
+    }
+    return spline;
+}
+
+// Paths are not normalised: their size is part of how far the emitter wanders.
+Spline SmallCircle() {
+    return FromCurve(
+        "small-circle", true, [](double s) { return Polar(0.15, kTau * s); }, Even(12, true));
+}
+
+// A wide Lissajous figure (3:2), slow and graceful, filling [-0.5, 0.5] x [-0.35, 0.35].
+Spline Lissajous() {
+    const auto f = [](double s) {
+        const double t = kTau * s;
+        return dvec2(0.5 * std::sin(3.0 * t + kPi / 2.0), 0.35 * std::sin(2.0 * t));
+    };
+    return FromCurve("lissajous", true, f, Even(36, true));
+}
+
+// A plain wide ellipse.
+Spline Ellipse() {
+    return FromCurve(
+        "ellipse", true,
+        [](double s) { return dvec2(0.5 * std::cos(kTau * s), 0.3 * std::sin(kTau * s)); },
+        Even(16, true));
+}
+
+double Round5(double value) {
+    const double rounded = std::round(value * 1e5) / 1e5;
+    return rounded == 0.0 ? 0.0 : rounded; // no "-0.0" in the files
+}
+
+nlohmann::ordered_json Vector(dvec2 v) {
+    return nlohmann::ordered_json::array({Round5(v.x), Round5(v.y), 0.0});
+}
+
+// One point per line keeps the files readable and their diffs small.
+void Write(const Spline& spline, const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw std::runtime_error("cannot open " + path.string() + " for writing");
+    }
+    out << "{ \"name\": " << nlohmann::json(spline.name).dump()
+        << ", \"loop\": " << (spline.loop ? "true" : "false") << ",\n  \"points\": [\n";
+    for (std::size_t i = 0; i < spline.points.size(); ++i) {
+        const ControlPoint& p = spline.points[i];
+        nlohmann::ordered_json point;
+        point["position"] = Vector(p.position);
+        point["handleIn"] = Vector(p.handleIn);
+        point["handleOut"] = Vector(p.handleOut);
+        out << "    " << point.dump() << (i + 1 < spline.points.size() ? ",\n" : "\n");
+    }
+    out << "  ] }\n";
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+void WriteAll(const std::vector<Spline>& splines, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < splines.size(); ++i) {
+        const auto path = folder / (std::to_string(i) + "-" + splines[i].name + ".json");
+        Write(splines[i], path);
+        std::printf("%s: %zu points%s\n", path.c_str(), splines[i].points.size(),
+                    splines[i].loop ? ", loop" : "");
+    }
+}
+
+int Run(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr,
+                     "usage: gen-shapes <asset folder>\n"
+                     "writes <asset folder>/shapes/*.json and <asset folder>/paths/*.json\n");
+        return 2;
+    }
+    const std::filesystem::path assets = argv[1];
+    // The order is the shape index the behaviours select.
+    std::vector<Spline> shapes = {Circle(),      Heart(),    Star(),          Spiral(),
+                                  FigureEight(), Infinity(), Flower(),        Wave(),
+                                  Butterfly(),   Trefoil(),  RoundedSquare(), Zigzag()};
+    for (Spline& shape : shapes) {
+        Normalise(shape);
+    }
+    WriteAll(shapes, assets / "shapes");
+    WriteAll({SmallCircle(), Lissajous(), Ellipse()}, assets / "paths");
+    return 0;
+}
+
+} // namespace
+} // namespace wp::tools
+
+int main(int argc, char** argv) {
+    try {
+        return wp::tools::Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gen-shapes: %s\n", e.what());
+        return 1;
+    }
+}
