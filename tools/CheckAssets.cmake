@@ -1,6 +1,7 @@
-# Regenerates every asset into a scratch folder and fails if a committed file differs or is
-# missing, so the committed assets always match their generators (and stay deterministic).
-# Expects GEN_TEXTURES, GEN_SHAPES, ASSET_DIR and WORK_DIR.
+# Regenerates every asset into a scratch folder and fails if a committed file differs, is
+# missing or is left over, so the committed assets always match their generators and the
+# generators stay deterministic. Expects GEN_TEXTURES, GEN_SHAPES, ASSET_DIR and WORK_DIR.
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${GEN_TEXTURES} ${WORK_DIR}/textures OUTPUT_QUIET RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -16,6 +17,14 @@ foreach(name IN LISTS generated)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${name}
                             ${ASSET_DIR}/${name} RESULT_VARIABLE differs)
     if(NOT differs EQUAL 0)
+        list(APPEND stale ${name})
+    endif()
+endforeach()
+# A committed file that no generator writes any more is stale too.
+file(GLOB_RECURSE committed RELATIVE ${ASSET_DIR} ${ASSET_DIR}/textures/*.png
+     ${ASSET_DIR}/shapes/*.json ${ASSET_DIR}/paths/*.json)
+foreach(name IN LISTS committed)
+    if(NOT name IN_LIST generated)
         list(APPEND stale ${name})
     endif()
 endforeach()
