@@ -71,7 +71,8 @@ public:
     static bool isActive();
 
     // Loads every setting, then runs Manager::instance().Init(). A decimal value that does
-    // not parse stops the load at its key (std::invalid_argument / std::out_of_range).
+    // not parse stops the load at its key with std::invalid_argument: the fields before it
+    // keep their new values, the later ones their old values, the manager is not run.
     void Init();
 
     // Store the value in its field and under its key as decimal text; nothing is applied.

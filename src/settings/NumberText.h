@@ -1,0 +1,20 @@
+// Strict integer parsing of preference texts: no trailing junk, no silent truncation.
+// Standard library only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace wp {
+
+// A decimal 32-bit integer: optional white space, an optional + or - sign, at least one
+// digit, optional white space. Anything else, or a value outside the signed 32-bit range,
+// throws std::invalid_argument naming the text.
+std::int32_t ParseDecimalInt32(std::string_view text);
+
+// Hexadecimal digits (either case) with optional surrounding white space, no sign and no
+// prefix; up to eight significant digits, whose 32-bit pattern is the signed result.
+// Anything else throws std::invalid_argument naming the text.
+std::int32_t ParseHexInt32(std::string_view text);
+
+} // namespace wp
