@@ -1,0 +1,268 @@
+// The particle path follower on a straight diagonal spline, called directly after all
+// per-frame updates so the emitter's own ageing does not blur the expected positions.
+#include "motion/ParticlesFollowBezier.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wp {
+namespace {
+
+void ExpectVecNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class ParticlesFollowBezierTest : public ::testing::Test {
+protected:
+    ParticlesFollowBezierTest() {
+        engine.time().SetFixedStep(1.0f / 60.0f);
+        // From the shape object's origin, (0, 5, 0) in the world, to 10 units along (1, 1, 1).
+        GameObject* shapeObject = engine.scene().CreateObject("shape");
+        shapeObject->SetLocalPosition(kSplineStart);
+        spline = shapeObject->AddComponent<Spline>();
+        spline->SetPoints({BezierPoint{{0, 0, 0}}, BezierPoint{{10, 10, 10}}});
+    }
+
+    // An emitter that does nothing by itself, and the follower beside it.
+    void Make(FollowMode mode, bool randomDirection = true, int maxParticles = 16) {
+        emitterObject = engine.scene().CreateObject("emitter");
+        emitterObject->SetLocalPosition(kEmitterAt);
+        auto ps = std::make_shared<ParticleSystem>();
+        ps->main.maxParticles = maxParticles;
+        ps->main.playOnAwake = false;
+        ps->main.startSpeed = {0, 0};
+        ps->emission.enabled = false;
+        emitterObject->AddComponent(ps);
+        emitter = ps.get();
+        auto f = std::make_shared<ParticlesFollowBezier>();
+        f->followMode = mode;
+        f->randomDirection = randomDirection;
+        emitterObject->AddComponent(f);
+        follower = f.get();
+        follower->spline = spline;
+    }
+
+    // Live particles at the origin with these (remaining, start) lifetimes.
+    void SetLive(const std::vector<glm::vec2>& lifetimes) {
+        emitter->Emit(static_cast<int>(lifetimes.size()));
+        std::vector<Particle> ps = Live();
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            ps[i].position = glm::vec3(0.0f);
+            ps[i].remainingLifetime = lifetimes[i].x;
+            ps[i].startLifetime = lifetimes[i].y;
+        }
+        emitter->SetParticles(ps, static_cast<int>(ps.size()));
+    }
+    std::vector<Particle> Live() const {
+        std::vector<Particle> out(static_cast<std::size_t>(emitter->particleCount()));
+        emitter->GetParticles(out);
+        return out;
+    }
+    std::vector<glm::vec4> Slot(CustomDataSlot slot) const {
+        std::vector<glm::vec4> out;
+        emitter->GetCustomParticleData(out, slot);
+        return out;
+    }
+    void SetSlot(CustomDataSlot slot, const glm::vec4& value) {
+        std::vector<glm::vec4> data(static_cast<std::size_t>(emitter->particleCount()), value);
+        emitter->SetCustomParticleData(data, slot);
+    }
+    // The spline's own answer: these tests are about where the follower puts particles.
+    glm::vec3 SplineAt(float t) const { return spline->GetPoint(t); }
+
+    const glm::vec3 kSplineStart{0, 5, 0};
+    const glm::vec3 kEmitterAt{1, 2, 3};
+    Engine engine;
+    Spline* spline = nullptr;
+    GameObject* emitterObject = nullptr;
+    ParticleSystem* emitter = nullptr;
+    ParticlesFollowBezier* follower = nullptr;
+};
+
+TEST_F(ParticlesFollowBezierTest, StrictPlacesEachParticleByAgeWithTheStartOnTheEmitter) {
+    struct Case {
+        const char* name;
+        bool firstToLast;
+        glm::vec2 lifetime; // remaining, start
+        float t;
+    };
+    const Case cases[] = {
+        {"half life", true, {1, 2}, 0.5f},
+        {"newborn", true, {2, 2}, 0.0f},
+        {"about to die", true, {0, 2}, 1.0f},
+        {"newborn, last to first", false, {2, 2}, 1.0f},
+        {"quarter left, last to first", false, {0.5f, 2}, 0.25f},
+        // No start lifetime: treated as newborn, at the start of its run.
+        {"zero start lifetime", true, {0, 0}, 0.0f},
+        {"zero start lifetime, last to first", false, {0, 0}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(FollowMode::Strict);
+        follower->firstToLast = c.firstToLast;
+        SetLive({c.lifetime});
+        follower->OnLateUpdate();
+        const Particle p = Live().at(0);
+        // The spline's start is anchored at the emitter object whichever way particles run.
+        ExpectVecNear(p.position, SplineAt(c.t) - SplineAt(0.0f) + kEmitterAt);
+        EXPECT_EQ(Slot(CustomDataSlot::Custom1).at(0), glm::vec4(0.0f)); // slots untouched
+        emitterObject->Destroy();
+    }
+}
+
+TEST_F(ParticlesFollowBezierTest, RelaxedFirstFrameRecordsThePointWithoutMoving) {
+    Make(FollowMode::Relaxed);
+    follower->maxRan = 1;
+    SetLive({{1, 2}, {0, 0}});
+    follower->OnLateUpdate();
+    const std::vector<Particle> ps = Live();
+    const std::vector<glm::vec4> data = Slot(CustomDataSlot::Custom1);
+    const std::vector<glm::vec4> dirs = Slot(CustomDataSlot::Custom2);
+    ExpectVecNear(ps[0].position, glm::vec3(0.0f));
+    ExpectVecNear(ps[1].position, glm::vec3(0.0f));
+    ExpectVecNear(glm::vec3(data[0]), SplineAt(0.5f));
+    EXPECT_EQ(data[0].w, 1.0f);
+    // The zero-lifetime particle records a finite point: the start.
+    ExpectVecNear(glm::vec3(data[1]), SplineAt(0.0f));
+    EXPECT_EQ(dirs[0], glm::vec4(1, 1, 1, 1)); // its row, for the frames to come
+}
+
+TEST_F(ParticlesFollowBezierTest, RelaxedPushesTwiceTheMirroredChangeOfThePoint) {
+    const glm::vec3 step{0.1f, 0.2f, 0.3f};
+    struct Case {
+        const char* name;
+        bool randomDirection;
+        glm::vec4 signs; // slot 2 before the pass
+        glm::vec3 factor;
+    };
+    const Case cases[] = {
+        {"row 0", true, {1, 1, 1, 1}, {1, 1, 1}},
+        {"row 1", true, {-1, 1, 1, 1}, {-1, 1, 1}},
+        {"row 5", true, {1, -1, -1, 1}, {1, -1, -1}},
+        {"row 7", true, {-1, -1, -1, 1}, {-1, -1, -1}},
+        {"no random directions: slot 2 ignored", false, {-1, -1, -1, 1}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(FollowMode::Relaxed, c.randomDirection);
+        SetLive({{1, 2}});
+        std::vector<Particle> ps = Live();
+        ps[0].position = {7, 8, 9};
+        emitter->SetParticles(ps, 1);
+        SetSlot(CustomDataSlot::Custom1, glm::vec4(SplineAt(0.5f) - step, 1.0f));
+        SetSlot(CustomDataSlot::Custom2, c.signs);
+        follower->OnLateUpdate();
+        ExpectVecNear(Live().at(0).position, glm::vec3(7, 8, 9) + 2.0f * step * c.factor);
+        // The reference is the plain point; the signs stay with the particle.
+        const glm::vec4 data = Slot(CustomDataSlot::Custom1).at(0);
+        ExpectVecNear(glm::vec3(data), SplineAt(0.5f));
+        EXPECT_EQ(Slot(CustomDataSlot::Custom2).at(0), c.signs);
+        emitterObject->Destroy();
+    }
+}
+
+TEST_F(ParticlesFollowBezierTest, MirrorRowIsDrawnOnceAndAppliesAtOnce) {
+    Make(FollowMode::Relaxed);
+    SetLive({{1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}});
+    const glm::vec3 step{0.1f, 0.2f, 0.3f};
+    SetSlot(CustomDataSlot::Custom1, glm::vec4(SplineAt(0.5f) - step, 1.0f));
+    const glm::vec3 rows[] = {{+1, +1, +1}, {-1, +1, +1}, {+1, -1, +1}, {+1, +1, -1}, {-1, -1, +1},
+                              {+1, -1, -1}, {-1, +1, -1}, {-1, -1, -1}, {+1, +1, +1}};
+    Random draws = engine.random(); // the same sequence the follower will draw from
+    follower->OnLateUpdate();
+    const std::vector<Particle> ps = Live();
+    const std::vector<glm::vec4> dirs = Slot(CustomDataSlot::Custom2);
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE("particle " + std::to_string(i));
+        const glm::vec3 signs = rows[draws.Range(0, 9)];
+        EXPECT_EQ(dirs[i], glm::vec4(signs, 1.0f));
+        ExpectVecNear(ps[i].position, 2.0f * step * signs);
+    }
+    // Later frames keep the rows: nothing more is drawn.
+    const Random before = engine.random();
+    follower->OnLateUpdate();
+    EXPECT_EQ(Slot(CustomDataSlot::Custom2), dirs);
+    Random after = engine.random();
+    Random same = before;
+    EXPECT_EQ(after.NextU32(), same.NextU32());
+}
+
+TEST_F(ParticlesFollowBezierTest, MaxRanOfOneOrLessNeverMirrors) {
+    for (int maxRan : {1, 0, -3}) {
+        SCOPED_TRACE("maxRan " + std::to_string(maxRan));
+        Make(FollowMode::Relaxed);
+        follower->maxRan = maxRan;
+        SetLive(std::vector<glm::vec2>(12, glm::vec2(1, 2)));
+        follower->OnLateUpdate();
+        for (const glm::vec4& d : Slot(CustomDataSlot::Custom2))
+            EXPECT_EQ(d, glm::vec4(1, 1, 1, 1));
+        emitterObject->Destroy();
+    }
+}
+
+TEST_F(ParticlesFollowBezierTest, WithoutRandomDirectionsSlotTwoIsNeverWritten) {
+    Make(FollowMode::Relaxed, false);
+    SetLive({{1, 2}});
+    follower->OnLateUpdate();
+    follower->OnLateUpdate();
+    EXPECT_EQ(Slot(CustomDataSlot::Custom2).at(0), glm::vec4(0.0f));
+    EXPECT_EQ(Slot(CustomDataSlot::Custom1).at(0).w, 1.0f);
+}
+
+TEST_F(ParticlesFollowBezierTest, BufferGrowsToTheEmitterMaximumUpToTheCap) {
+    struct Case {
+        int atCreation;
+        int later;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {1000, 30000, 25000}, {30000, 30000, 30000}, {1000, 2000, 2000}, {2000, 1000, 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.atCreation) + " then " + std::to_string(c.later));
+        Make(FollowMode::Relaxed, true, c.atCreation);
+        EXPECT_EQ(follower->particles.size(), static_cast<std::size_t>(c.atCreation));
+        emitter->main.maxParticles = c.later;
+        follower->OnLateUpdate(); // no live particles: nothing to move, still runs
+        EXPECT_EQ(follower->particles.size(), c.expected);
+        emitterObject->Destroy();
+    }
+}
+
+TEST_F(ParticlesFollowBezierTest, NothingHappensWithoutSplineOrEmitter) {
+    for (const char* missing : {"spline", "emitter"}) {
+        SCOPED_TRACE(missing);
+        Make(FollowMode::Strict, true, 4);
+        SetLive({{1, 2}});
+        emitter->main.maxParticles = 100;
+        if (std::string(missing) == "spline")
+            follower->spline = nullptr;
+        else
+            emitterObject->DestroyComponent(*emitter);
+        follower->OnLateUpdate();
+        EXPECT_EQ(follower->particles.size(), 4u); // not even the buffer grows
+        if (std::string(missing) == "spline")
+            ExpectVecNear(Live().at(0).position, glm::vec3(0.0f));
+        emitterObject->Destroy();
+    }
+}
+
+TEST_F(ParticlesFollowBezierTest, RunsAfterTheFrameUpdatesInTheEngine) {
+    Make(FollowMode::Strict);
+    SetLive({{100, 100}});
+    emitterObject->SetLocalPosition({-4, 0, 0});
+    engine.Step(0);
+    // Aged by one step during the frame, then placed: just past the spline's start.
+    const float t = 1.0f - (100.0f - 1.0f / 60.0f) / 100.0f;
+    ExpectVecNear(Live().at(0).position, glm::vec3(-4, 0, 0) + SplineAt(t) - SplineAt(0.0f));
+}
+
+} // namespace
+} // namespace wp
