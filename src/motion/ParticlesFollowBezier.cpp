@@ -35,6 +35,36 @@ int MaxParticles(const ParticleSystem& emitter) {
     return std::max(0, emitter.main.maxParticles);
 }
 
+// The per-particle loop of the relaxed pass, compiled once with and once without mirror
+// rows so the hot loop carries no test of the option.
+template <bool kMirrored>
+void RelaxedLoop(Particle* records, glm::vec4* data1, glm::vec4* data2, int count,
+                 const Spline& path, bool firstToLast, Random& random, int maxRan) {
+    for (int i = 0; i < count; ++i) {
+        Particle& particle = records[i];
+        const glm::vec4 last = data1[i];
+        const glm::vec3 point = path.GetPoint(SplineParameter(particle, firstToLast));
+        glm::vec3 push = point - glm::vec3(last);
+        if constexpr (kMirrored) {
+            glm::vec4 dir = data2[i];
+            if (dir.w == 0.0f) [[unlikely]] {
+                // Once per particle for its whole life.
+                dir = glm::vec4(MirrorRow(random.Range(0, maxRan)), 1.0f);
+                data2[i] = dir;
+            }
+            push *= glm::vec3(dir);
+        }
+        if (last.w != 0.0f) {
+            // Pushed twice: the shape is drawn at twice the spline's scale around the
+            // particle's own motion.
+            particle.position += push;
+            particle.position += push;
+        }
+        // The unmirrored point: the signs flip the push, not the reference.
+        data1[i] = glm::vec4(point, 1.0f);
+    }
+}
+
 } // namespace
 
 void ParticlesFollowBezier::OnCreate() {
@@ -70,8 +100,6 @@ void ParticlesFollowBezier::OnLateUpdate() {
 
 void ParticlesFollowBezier::RelaxedPass(int count) {
     ParticleSystem& emitter = *cachedPS.get();
-    const Spline& path = *spline.get();
-    Random& random = engine().random();
     const bool mirrored = randomDirection;
     if (particleData.capacity() == 0)
         particleData.reserve(particles.size());
@@ -81,33 +109,13 @@ void ParticlesFollowBezier::RelaxedPass(int count) {
     emitter.GetCustomParticleData(particleData, CustomDataSlot::Custom1);
     if (mirrored)
         emitter.GetCustomParticleData(particleData2, CustomDataSlot::Custom2);
-
-    Particle* records = particles.data();
-    glm::vec4* data1 = particleData.data();
-    glm::vec4* data2 = mirrored ? particleData2.data() : nullptr;
-    for (int i = 0; i < count; ++i) {
-        Particle& particle = records[i];
-        const glm::vec4 last = data1[i];
-        glm::vec4 dir = mirrored ? data2[i] : glm::vec4(0.0f);
-        const glm::vec3 point = path.GetPoint(SplineParameter(particle, firstToLast));
-        if (mirrored && dir.w == 0.0f) {
-            // Once per particle for its whole life.
-            dir = glm::vec4(MirrorRow(random.Range(0, maxRan)), 1.0f);
-            data2[i] = dir;
-        }
-        if (last.w != 0.0f) {
-            glm::vec3 push = point - glm::vec3(last);
-            if (mirrored && dir.w != 0.0f)
-                push *= glm::vec3(dir);
-            // Pushed twice: the shape is drawn at twice the spline's scale around the
-            // particle's own motion.
-            particle.position += push;
-            particle.position += push;
-        }
-        // The unmirrored point: the signs flip the push, not the reference.
-        data1[i] = glm::vec4(point, 1.0f);
+    if (mirrored) {
+        RelaxedLoop<true>(particles.data(), particleData.data(), particleData2.data(), count,
+                          *spline.get(), firstToLast, engine().random(), maxRan);
+    } else {
+        RelaxedLoop<false>(particles.data(), particleData.data(), nullptr, count, *spline.get(),
+                           firstToLast, engine().random(), maxRan);
     }
-
     emitter.SetCustomParticleData(particleData, CustomDataSlot::Custom1);
     if (mirrored)
         emitter.SetCustomParticleData(particleData2, CustomDataSlot::Custom2);

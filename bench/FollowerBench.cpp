@@ -1,0 +1,198 @@
+// The particle path follower at 25000 live particles, relaxed with random directions and
+// strict, against a memcpy of the same bytes out of the emitter and back. Also the two
+// halves of the follower's cost on their own: the emitter round trip and the spline
+// lookups. Every benchmark counts the allocations of its timed frames (must be 0).
+#include "motion/ParticlesFollowBezier.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+namespace {
+std::atomic<std::size_t> gAllocations{0};
+} // namespace
+
+// GCC takes the replaced delete for one freeing what a built-in new returned; both sides
+// here are malloc and free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace wp {
+namespace {
+
+constexpr int kParticles = 25000;
+
+// An emitter full of particles spread over their lives, and a follower on a looped
+// eight-point shape.
+struct Rig {
+    explicit Rig(FollowMode mode) {
+        engine.time().SetFixedStep(1.0f / 60.0f);
+        GameObject* shapeObject = engine.scene().CreateObject("shape");
+        spline = shapeObject->AddComponent<Spline>();
+        std::vector<BezierPoint> points;
+        for (int i = 0; i < 8; ++i) {
+            const float a = static_cast<float>(i) * 0.785398f;
+            const glm::vec3 p{3.0f * std::cos(a), 3.0f * std::sin(2.0f * a), 0.5f * std::sin(a)};
+            const glm::vec3 h{-std::sin(a), std::cos(2.0f * a), 0.0f};
+            points.push_back({p, -h, h});
+        }
+        spline->SetPoints(points);
+        spline->SetLoop(true);
+
+        GameObject* o = engine.scene().CreateObject("emitter");
+        auto ps = std::make_shared<ParticleSystem>();
+        ps->main.maxParticles = kParticles;
+        ps->main.playOnAwake = false;
+        ps->emission.enabled = false;
+        o->AddComponent(ps);
+        emitter = ps.get();
+        emitter->Emit(kParticles);
+        std::vector<Particle> live(kParticles);
+        const int n = emitter->GetParticles(live);
+        Random random(7);
+        for (Particle& p : live) {
+            p.startLifetime = 10.0f;
+            p.remainingLifetime = random.Range(0.01f, 10.0f);
+        }
+        emitter->SetParticles(live, n);
+
+        auto f = std::make_shared<ParticlesFollowBezier>();
+        f->followMode = mode;
+        o->AddComponent(f);
+        follower = f.get();
+        follower->spline = spline;
+        // The first pass records points and draws the mirror rows; later ones push.
+        follower->OnLateUpdate();
+    }
+
+    Engine engine;
+    Spline* spline = nullptr;
+    ParticleSystem* emitter = nullptr;
+    ParticlesFollowBezier* follower = nullptr;
+};
+
+void ReportPerParticle(benchmark::State& state, std::size_t allocations) {
+    state.counters["ns_per_particle"] =
+        benchmark::Counter(kParticles * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+void RunFollower(benchmark::State& state, FollowMode mode) {
+    Rig rig(mode);
+    const std::size_t before = gAllocations.load();
+    for (auto _ : state) {
+        rig.follower->OnLateUpdate();
+        benchmark::ClobberMemory();
+    }
+    ReportPerParticle(state, gAllocations.load() - before);
+}
+
+void BM_FollowerRelaxedRandomDirections(benchmark::State& state) {
+    RunFollower(state, FollowMode::Relaxed);
+}
+BENCHMARK(BM_FollowerRelaxedRandomDirections);
+
+void BM_FollowerStrict(benchmark::State& state) {
+    RunFollower(state, FollowMode::Strict);
+}
+BENCHMARK(BM_FollowerStrict);
+
+// The floor: the live records and both custom slots copied out and back with memcpy.
+void BM_BaselineMemcpy(benchmark::State& state) {
+    std::vector<Particle> records(kParticles), recordsOut(kParticles);
+    std::vector<glm::vec4> slot1(kParticles), slot1Out(kParticles);
+    std::vector<glm::vec4> slot2(kParticles), slot2Out(kParticles);
+    const std::size_t recordBytes = kParticles * sizeof(Particle);
+    const std::size_t slotBytes = kParticles * sizeof(glm::vec4);
+    const std::size_t before = gAllocations.load();
+    for (auto _ : state) {
+        std::memcpy(recordsOut.data(), records.data(), recordBytes);
+        std::memcpy(slot1Out.data(), slot1.data(), slotBytes);
+        std::memcpy(slot2Out.data(), slot2.data(), slotBytes);
+        benchmark::ClobberMemory();
+        std::memcpy(slot1.data(), slot1Out.data(), slotBytes);
+        std::memcpy(slot2.data(), slot2Out.data(), slotBytes);
+        std::memcpy(records.data(), recordsOut.data(), recordBytes);
+        benchmark::ClobberMemory();
+    }
+    ReportPerParticle(state, gAllocations.load() - before);
+}
+BENCHMARK(BM_BaselineMemcpy);
+
+// The emitter's side of a relaxed frame alone: records and both slots out and back.
+void BM_EmitterRoundTrip(benchmark::State& state) {
+    Rig rig(FollowMode::Relaxed);
+    std::vector<Particle> buffer(kParticles);
+    std::vector<glm::vec4> slot1, slot2;
+    slot1.reserve(kParticles);
+    slot2.reserve(kParticles);
+    const std::size_t before = gAllocations.load();
+    for (auto _ : state) {
+        const int n = rig.emitter->GetParticles(buffer);
+        rig.emitter->GetCustomParticleData(slot1, CustomDataSlot::Custom1);
+        rig.emitter->GetCustomParticleData(slot2, CustomDataSlot::Custom2);
+        benchmark::ClobberMemory();
+        rig.emitter->SetCustomParticleData(slot1, CustomDataSlot::Custom1);
+        rig.emitter->SetCustomParticleData(slot2, CustomDataSlot::Custom2);
+        rig.emitter->SetParticles(std::span<const Particle>(buffer), n);
+    }
+    ReportPerParticle(state, gAllocations.load() - before);
+}
+BENCHMARK(BM_EmitterRoundTrip);
+
+// The spline's side alone: one point per particle at the particles' own t.
+void BM_SplineGetPoint(benchmark::State& state) {
+    Rig rig(FollowMode::Relaxed);
+    std::vector<float> ts(kParticles);
+    Random random(7);
+    for (float& t : ts)
+        t = random.value();
+    const std::size_t before = gAllocations.load();
+    for (auto _ : state) {
+        glm::vec3 sum(0.0f);
+        for (float t : ts)
+            sum += rig.spline->GetPoint(t);
+        benchmark::DoNotOptimize(sum);
+    }
+    ReportPerParticle(state, gAllocations.load() - before);
+}
+BENCHMARK(BM_SplineGetPoint);
+
+} // namespace
+} // namespace wp
+
+BENCHMARK_MAIN();
