@@ -1,0 +1,86 @@
+#include "render/FrameTargets.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace wp {
+
+namespace {
+
+void MakeColorTexture(gl::Texture& texture, gl::Framebuffer& fbo, int w, int h) {
+    glBindTexture(GL_TEXTURE_2D, texture.Create());
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.Create());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id(), 0);
+}
+
+void CheckComplete(const char* what) {
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error(std::string("the ") + what +
+                                 " framebuffer is incomplete (status " + std::to_string(status) +
+                                 ")");
+}
+
+} // namespace
+
+void FrameTargets::Ensure(int widthPx, int heightPx, int samples, bool needResolve) {
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = samples <= 1 ? 1 : (samples > maxSamples ? maxSamples : samples);
+    if (widthPx == width_ && heightPx == height_ && samples == samples_ &&
+        needResolve == needResolve_)
+        return;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (widthPx <= 0 || heightPx <= 0 || widthPx > maxSize || heightPx > maxSize)
+        throw std::runtime_error("cannot render " + std::to_string(widthPx) + "x" +
+                                 std::to_string(heightPx) + " pixels: each side must be 1.." +
+                                 std::to_string(maxSize));
+    width_ = widthPx;
+    height_ = heightPx;
+    samples_ = samples;
+    needResolve_ = needResolve;
+
+    MakeColorTexture(outputTexture_, outputFbo_, widthPx, heightPx);
+    CheckComplete("output");
+    if (needResolve) {
+        MakeColorTexture(resolveTexture_, resolveFbo_, widthPx, heightPx);
+        CheckComplete("resolve");
+    } else {
+        resolveFbo_.Reset();
+        resolveTexture_.Reset();
+    }
+    if (samples > 1) {
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_.Create());
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, widthPx, heightPx);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_.Create());
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  msaaColor_.id());
+        CheckComplete("multisampled scene");
+    } else {
+        msaaFbo_.Reset();
+        msaaColor_.Reset();
+    }
+}
+
+GLuint FrameTargets::sceneFramebuffer() const {
+    if (msaaFbo_)
+        return msaaFbo_.id();
+    return needResolve_ ? resolveFbo_.id() : outputFbo_.id();
+}
+
+void FrameTargets::Resolve() {
+    if (!msaaFbo_)
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_.id());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, needResolve_ ? resolveFbo_.id() : outputFbo_.id());
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+}
+
+} // namespace wp

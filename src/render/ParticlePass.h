@@ -1,0 +1,46 @@
+// Draws an emitter's particles (when its renderer asks for them) as camera-facing
+// textured quads, one instance per particle, additive.
+#pragma once
+
+#include "render/GlName.h"
+#include "render/GlProgram.h"
+
+#include <memory>
+#include <vector>
+
+namespace wp {
+
+class Log;
+class ParticleSystem;
+class ParticleSystemRenderer;
+class TextureCache;
+struct FrameView;
+
+class ParticlePass {
+public:
+    ParticlePass();
+    ~ParticlePass();
+
+    void BeginFrame() { used_ = 0; }
+    void Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
+              const FrameView& view, TextureCache& textures, Log* log);
+
+private:
+    struct Instance {
+        float position[3]; // world
+        float size;        // world units, the quad's side
+        float color[4];
+    };
+    struct Batch {
+        gl::VertexArray vao;
+        gl::Buffer buffer;
+        std::size_t capacity = 0;
+        std::vector<Instance> cpu;
+    };
+    gl::Program program_;
+    GLint uView_, uProjection_;
+    std::vector<std::unique_ptr<Batch>> batches_;
+    int used_ = 0;
+};
+
+} // namespace wp

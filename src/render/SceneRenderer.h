@@ -1,0 +1,55 @@
+// Draws a scene through a camera with OpenGL ES 3.0: the exact background colour, every
+// emitter's trails as glowing camera-facing ribbons, line renderers, sprites, and the
+// GUI labels on top. The frame is drawn offscreen (multisampled, then resolved), so it
+// can be read back or presented into any framebuffer, such as a window's.
+//
+// Needs a current GL ES 3.0 context (a window's, or HeadlessContext) for its whole life,
+// and must be destroyed while that context is still current. Knows nothing of windows.
+#pragma once
+
+#include "platform/engine/Gui.h"
+#include "render/RenderSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace wp {
+
+class Camera;
+class Scene;
+
+class SceneRenderer {
+public:
+    // Compiles the shaders; throws std::runtime_error when the context cannot run them.
+    explicit SceneRenderer(RenderSettings settings = {});
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Takes effect at the next Render.
+    RenderSettings& settings();
+
+    // Draws the scene's enabled renderers on active objects into the offscreen frame,
+    // which is (re)made at this size. The aspect ratio comes from the size. Textures are
+    // uploaded once per Texture object; a bad one draws white and is reported once in
+    // the scene's engine log. Throws std::runtime_error for a size the GL cannot hold.
+    void Render(const Scene& scene, const Camera& camera, int widthPx, int heightPx);
+    // Draws the labels (pixels, origin top left) over the rendered frame.
+    void DrawLabels(std::span<const LabelRequest> labels);
+    // Copies the frame into a framebuffer of the same size: 0 is the window's.
+    void Present(unsigned framebuffer = 0) const;
+    // The frame as RGBA8, rows from the top, width * height * 4 bytes (rgba is resized;
+    // its storage is reused from frame to frame).
+    void ReadPixels(std::vector<std::uint8_t>& rgba) const;
+
+    int width() const;
+    int height() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace wp

@@ -1,0 +1,62 @@
+#include "render/TextureCache.h"
+
+#include "platform/engine/Log.h"
+
+#include <string>
+
+namespace wp {
+
+namespace {
+
+void Upload(GLuint id, int width, int height, const std::uint8_t* rgba) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    // Trails are often a few pixels wide: mipmaps keep a large texture from sparkling.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+} // namespace
+
+TextureCache::TextureCache() {
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    Upload(white_.Create(), 1, 1, white);
+}
+
+GLuint TextureCache::Get(const TextureRef& t, Log* log) {
+    if (!t)
+        return white_.id();
+    auto [it, added] = entries_.try_emplace(t.get());
+    Entry& e = it->second;
+    // The same address may come back for a new Texture once the old one is gone.
+    if (!added && !e.owner.expired())
+        return e.texture ? e.texture.id() : white_.id();
+
+    e.owner = t;
+    e.texture.Reset();
+    const std::size_t expected =
+        t->width > 0 && t->height > 0
+            ? static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height) * 4
+            : 0;
+    if (expected == 0 || t->rgba.size() != expected) {
+        if (log) {
+            log->Warning("texture \"" + t->name +
+                         "\" is drawn white: " + std::to_string(t->rgba.size()) +
+                         " bytes of pixels do not make a " + std::to_string(t->width) + "x" +
+                         std::to_string(t->height) + " RGBA image");
+        }
+        return white_.id();
+    }
+    Upload(e.texture.Create(), t->width, t->height, t->rgba.data());
+    return e.texture.id();
+}
+
+void TextureCache::Purge() {
+    std::erase_if(entries_, [](const auto& kv) { return kv.second.owner.expired(); });
+}
+
+} // namespace wp

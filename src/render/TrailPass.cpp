@@ -1,0 +1,350 @@
+#include "render/TrailPass.h"
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/ParticleSystemRenderer.h"
+#include "render/FrameView.h"
+#include "render/TextureCache.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace wp {
+
+namespace {
+
+// Points texture rows are this wide; a texel index i sits at (i & 2047, i >> 11).
+constexpr int kPointsWidth = 2048;
+constexpr int kPointsWidthLog2 = 11;
+// Samples of the colour and width over the trail, blended linearly in the shader.
+constexpr int kLookupSize = 256;
+
+constexpr const char* kVertexShader = R"(#version 300 es
+precision highp float;
+precision highp int;
+layout(location = 0) in vec4 iHead;  // xyz particle (trail space), w width
+layout(location = 1) in vec4 iColor;
+layout(location = 2) in ivec3 iRing; // first texel, ring head, point count
+uniform highp sampler2D uPoints;     // xyz position, w time recorded
+uniform highp sampler2D uLookup;     // row 0 colour over trail, row 1 width over trail
+uniform mat4 uToView;
+uniform mat4 uProjection;
+uniform int uCapacity;
+uniform int uSubdivisions;
+uniform float uNow;
+uniform float uInvLifetime;
+uniform vec2 uPixelScale;
+uniform float uMinWidthPx;
+uniform bool uPerspective;
+out vec4 vColor;
+out vec2 vUv;
+
+// k = 0 is the particle itself, k >= 1 the recorded points from newest to oldest.
+vec4 TrailPoint(int k) {
+    k = clamp(k, 0, iRing.z);
+    if (k == 0)
+        return vec4(iHead.xyz, uNow);
+    int r = iRing.y - (k - 1);
+    if (r < 0)
+        r += uCapacity;
+    int t = iRing.x + r;
+    return texelFetch(uPoints, ivec2(t & 2047, t >> 11), 0);
+}
+
+vec4 Lookup(int row, float u) {
+    float x = clamp(u, 0.0, 1.0) * 255.0;
+    int i = min(int(x), 254);
+    return mix(texelFetch(uLookup, ivec2(i, row), 0), texelFetch(uLookup, ivec2(i + 1, row), 0),
+               x - float(i));
+}
+
+void main() {
+    int last = iRing.z * uSubdivisions;
+    int j = min(gl_VertexID >> 1, last);
+    int segment = j / uSubdivisions;
+    float f = float(j - segment * uSubdivisions) / float(uSubdivisions);
+    vec4 p0 = TrailPoint(segment - 1);
+    vec4 p1 = TrailPoint(segment);
+    vec4 p2 = TrailPoint(segment + 1);
+    vec4 p3 = TrailPoint(segment + 2);
+    // Catmull-Rom through the recorded points, so a few points still make a smooth curve.
+    vec3 a = 2.0 * p1.xyz;
+    vec3 b = p2.xyz - p0.xyz;
+    vec3 c = 2.0 * p0.xyz - 5.0 * p1.xyz + 4.0 * p2.xyz - p3.xyz;
+    vec3 d = 3.0 * p1.xyz - p0.xyz - 3.0 * p2.xyz + p3.xyz;
+    vec3 position = 0.5 * (a + f * (b + f * (c + f * d)));
+    vec3 tangent = b + f * (2.0 * c + 3.0 * f * d);
+    float recorded = mix(p1.w, p2.w, f);
+
+    vec3 viewPosition = (uToView * vec4(position, 1.0)).xyz;
+    vec3 viewTangent = mat3(uToView) * tangent;
+    vec3 toEye = uPerspective ? -normalize(viewPosition) : vec3(0.0, 0.0, -1.0);
+    vec3 across = cross(viewTangent, toEye);
+    float len = length(across);
+    across = len > 1e-12 ? across / len : vec3(0.0, 1.0, 0.0);
+
+    float u = clamp((uNow - recorded) * uInvLifetime, 0.0, 1.0);
+    float width = iHead.w * Lookup(1, u).r;
+    float worldPerPixel = uPixelScale.x + uPixelScale.y * viewPosition.z;
+    float widthPx = width / worldPerPixel;
+    float fade = 1.0;
+    // Below a pixel or so the ribbon would shimmer: keep it that wide and dim it instead.
+    if (widthPx < uMinWidthPx) {
+        fade = max(widthPx, 0.0) / uMinWidthPx;
+        width = uMinWidthPx * worldPerPixel;
+    }
+    float side = (gl_VertexID & 1) == 0 ? -1.0 : 1.0;
+    viewPosition += across * (0.5 * width * side);
+    gl_Position = uProjection * vec4(viewPosition, 1.0);
+    vColor = iColor * Lookup(0, u);
+    vColor.a *= fade;
+    vUv = vec2(u, 0.5 + 0.5 * side);
+}
+)";
+
+constexpr const char* kFragmentShader = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTexture;
+in vec4 vColor;
+in vec2 vUv;
+out vec4 outColor;
+void main() {
+    outColor = vColor * texture(uTexture, vUv);
+}
+)";
+
+std::int32_t RoundUpToRow(std::int64_t texels) {
+    return static_cast<std::int32_t>((texels + kPointsWidth - 1) / kPointsWidth * kPointsWidth);
+}
+
+void UploadPoints(const glm::vec4* points, std::int64_t texels, std::int32_t firstTexel) {
+    if (texels <= 0)
+        return;
+    const int row = firstTexel >> kPointsWidthLog2;
+    const auto fullRows = static_cast<GLsizei>(texels / kPointsWidth);
+    const auto rest = static_cast<GLsizei>(texels % kPointsWidth);
+    if (fullRows > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, kPointsWidth, fullRows, GL_RGBA, GL_FLOAT,
+                        points);
+    if (rest > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row + fullRows, rest, 1, GL_RGBA, GL_FLOAT,
+                        points + static_cast<std::ptrdiff_t>(fullRows) * kPointsWidth);
+}
+
+} // namespace
+
+struct TrailPass::Batch {
+    gl::VertexArray vao;
+    gl::Buffer instances;
+    std::size_t instanceCapacity = 0;
+    gl::Texture points;
+    int pointRows = 0;
+    gl::Texture lookup;
+    bool lookupValid = false;
+    Gradient lookupColor;
+    std::vector<glm::vec2> lookupWidth;
+    std::vector<Instance> cpu;
+};
+
+TrailPass::TrailPass() : program_("trails", kVertexShader, kFragmentShader) {
+    uToView_ = program_.Uniform("uToView");
+    uProjection_ = program_.Uniform("uProjection");
+    uCapacity_ = program_.Uniform("uCapacity");
+    uSubdivisions_ = program_.Uniform("uSubdivisions");
+    uNow_ = program_.Uniform("uNow");
+    uInvLifetime_ = program_.Uniform("uInvLifetime");
+    uPixelScale_ = program_.Uniform("uPixelScale");
+    uMinWidthPx_ = program_.Uniform("uMinWidthPx");
+    uPerspective_ = program_.Uniform("uPerspective");
+    program_.Use();
+    glUniform1i(program_.Uniform("uTexture"), 0);
+    glUniform1i(program_.Uniform("uPoints"), 1);
+    glUniform1i(program_.Uniform("uLookup"), 2);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+}
+
+TrailPass::~TrailPass() = default;
+
+int TrailPass::Pack(Batch& b, const TrailView& v, const TrailModule& trails, const RgbaF& tint,
+                    std::int32_t firstTexel, int& maxCount) {
+    int packed = 0;
+    const std::int32_t cap = v.capacityPerTrail;
+    for (int i = 0; i < v.trailCount; ++i) {
+        const std::int32_t count = v.pointCount[i];
+        if (count <= 0)
+            continue;
+        const RgbaF c =
+            trails.colorOverLifetime.Evaluate(v.normalisedAge[i], RandomBlend(v.randomSeed[i])) *
+            tint;
+        const float width = trails.widthMultiplier * (trails.sizeAffectsWidth ? v.size[i] : 1.0f);
+        // Additive: a transparent or zero-width trail adds nothing.
+        if (!(c.a > 0.0f) || !(width > 0.0f))
+            continue;
+        const glm::vec3& h = v.headPositions[i];
+        b.cpu.push_back({{h.x, h.y, h.z},
+                         width,
+                         {c.r, c.g, c.b, c.a},
+                         firstTexel + i * cap,
+                         v.head[i],
+                         count,
+                         0});
+        maxCount = std::max(maxCount, static_cast<int>(count));
+        ++packed;
+    }
+    return packed;
+}
+
+void TrailPass::UpdateLookup(Batch& b, const TrailModule& trails) {
+    if (b.lookupValid && b.lookupColor == trails.colorOverTrail &&
+        b.lookupWidth == trails.widthOverTrail.keys)
+        return;
+    b.lookupColor = trails.colorOverTrail;
+    b.lookupWidth = trails.widthOverTrail.keys;
+    b.lookupValid = true;
+    std::array<float, kLookupSize * 2 * 4> texels{};
+    for (int i = 0; i < kLookupSize; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(kLookupSize - 1);
+        const RgbaF c = trails.colorOverTrail.Evaluate(t);
+        float* color = &texels[static_cast<std::size_t>(i) * 4];
+        color[0] = c.r;
+        color[1] = c.g;
+        color[2] = c.b;
+        color[3] = c.a;
+        texels[static_cast<std::size_t>(kLookupSize + i) * 4] = trails.widthOverTrail.Evaluate(t);
+    }
+    if (!b.lookup) {
+        glBindTexture(GL_TEXTURE_2D, b.lookup.Create());
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA32F, kLookupSize, 2);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, b.lookup.id());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kLookupSize, 2, GL_RGBA, GL_FLOAT, texels.data());
+}
+
+void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
+                     const FrameView& view, TextureCache& textures, Log* log, int subdivisions) {
+    const TrailModule& trails = system.trails;
+    if (!trails.enabled)
+        return;
+    TrailView live = system.trailView();
+    TrailView orphans = system.orphanTrailView();
+    const std::int32_t cap = live.capacityPerTrail;
+    if (cap <= 0 || live.trailCount + orphans.trailCount == 0)
+        return;
+
+    // The two rings share one points texture: live trails first, orphans from the next row.
+    const std::int64_t maxTexels =
+        static_cast<std::int64_t>(kPointsWidth) * static_cast<std::int64_t>(maxTextureSize_);
+    const std::int64_t maxTrails = maxTexels / cap - 1;
+    if (live.trailCount + orphans.trailCount > maxTrails) {
+        if (log && !warnedTooMany_) {
+            log->Warning("trails of " + system.gameObject().name() + ": only " +
+                         std::to_string(maxTrails) + " of " +
+                         std::to_string(live.trailCount + orphans.trailCount) +
+                         " fit in a texture; the rest are not drawn");
+        }
+        warnedTooMany_ = true;
+        live.trailCount = static_cast<int>(std::min<std::int64_t>(live.trailCount, maxTrails));
+        orphans.trailCount = static_cast<int>(
+            std::min<std::int64_t>(orphans.trailCount, maxTrails - live.trailCount));
+    }
+    const std::int64_t liveTexels = static_cast<std::int64_t>(live.trailCount) * cap;
+    const std::int32_t orphanFirst = RoundUpToRow(liveTexels);
+    const std::int64_t orphanTexels = static_cast<std::int64_t>(orphans.trailCount) * cap;
+    const std::int64_t totalTexels = orphanFirst + orphanTexels;
+
+    if (used_ == static_cast<int>(batches_.size()))
+        batches_.push_back(std::make_unique<Batch>());
+    Batch& b = *batches_[static_cast<std::size_t>(used_++)];
+
+    const RgbaF tint = renderer.trailMaterial ? renderer.trailMaterial->color : RgbaF{1, 1, 1, 1};
+    b.cpu.clear();
+    int maxCount = 0;
+    Pack(b, live, trails, tint, 0, maxCount);
+    Pack(b, orphans, trails, tint, orphanFirst, maxCount);
+    if (b.cpu.empty())
+        return;
+
+    // Points: grow the texture when needed (rare), then one upload per ring.
+    const int rows = static_cast<int>((totalTexels + kPointsWidth - 1) / kPointsWidth);
+    if (rows > b.pointRows) {
+        b.pointRows = std::min(std::max(rows, b.pointRows + b.pointRows / 2), maxTextureSize_);
+        glBindTexture(GL_TEXTURE_2D, b.points.Create());
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA32F, kPointsWidth, b.pointRows);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, b.points.id());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    UploadPoints(live.points, liveTexels, 0);
+    UploadPoints(orphans.points, orphanTexels, orphanFirst);
+
+    glActiveTexture(GL_TEXTURE2);
+    UpdateLookup(b, trails);
+    glBindTexture(GL_TEXTURE_2D, b.lookup.id());
+
+    // Per-trail records: one upload into a buffer that grows when needed.
+    if (!b.vao) {
+        glBindVertexArray(b.vao.Create());
+        glBindBuffer(GL_ARRAY_BUFFER, b.instances.Create());
+        const auto stride = static_cast<GLsizei>(sizeof(Instance));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(Instance, head)));
+        glVertexAttribDivisor(0, 1);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(Instance, color)));
+        glVertexAttribDivisor(1, 1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribIPointer(2, 3, GL_INT, stride,
+                               reinterpret_cast<const void*>(offsetof(Instance, base)));
+        glVertexAttribDivisor(2, 1);
+    } else {
+        glBindVertexArray(b.vao.id());
+        glBindBuffer(GL_ARRAY_BUFFER, b.instances.id());
+    }
+    const std::size_t bytes = b.cpu.size() * sizeof(Instance);
+    if (b.cpu.size() > b.instanceCapacity) {
+        b.instanceCapacity = std::max(b.cpu.size(), b.instanceCapacity + b.instanceCapacity / 2);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(b.instanceCapacity * sizeof(Instance)), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), b.cpu.data());
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures.Get(renderer.trailMaterial
+                                                  ? renderer.trailMaterial->GetTexture("_MainTex")
+                                                  : nullptr,
+                                              log));
+
+    program_.Use();
+    const glm::mat4 toView = view.view * live.pointsToWorld;
+    glUniformMatrix4fv(uToView_, 1, GL_FALSE, glm::value_ptr(toView));
+    glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(view.projection));
+    glUniform1i(uCapacity_, cap);
+    const int s = std::clamp(subdivisions, 1, 8);
+    glUniform1i(uSubdivisions_, s);
+    glUniform1f(uNow_, live.now);
+    glUniform1f(uInvLifetime_, live.lifetime > 0.0f ? 1.0f / live.lifetime : 0.0f);
+    glUniform2f(uPixelScale_, view.pixelScale.x, view.pixelScale.y);
+    glUniform1f(uMinWidthPx_, view.minLineWidthPx);
+    glUniform1i(uPerspective_, view.perspective ? 1 : 0);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 2 * (maxCount * s + 1),
+                          static_cast<GLsizei>(b.cpu.size()));
+    glBindVertexArray(0);
+}
+
+} // namespace wp

@@ -1,0 +1,60 @@
+// Draws emitters' trails as camera-facing textured ribbons expanded on the GPU: per frame
+// the recorded points go up once into a float texture, with one small record per trail
+// (head, width, colour, ring), and each trail is one instance of a triangle strip whose
+// vertex shader fetches its points and neighbours with texelFetch.
+#pragma once
+
+#include "platform/engine/Gradient.h"
+#include "platform/engine/ParticleSystem.h"
+#include "render/GlName.h"
+#include "render/GlProgram.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace wp {
+
+class Log;
+class ParticleSystemRenderer;
+class TextureCache;
+struct FrameView;
+
+class TrailPass {
+public:
+    TrailPass();
+    ~TrailPass();
+
+    // Starts a frame: batches are handed out again from the first.
+    void BeginFrame() { used_ = 0; }
+    // Uploads and draws the trails of one emitter, live ones and those that outlive their
+    // particles. subdivisions (1..8) curve samples per recorded segment.
+    void Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
+              const FrameView& view, TextureCache& textures, Log* log, int subdivisions);
+
+private:
+    struct Instance {
+        float head[3];     // the particle, in trail space
+        float width;       // world units before the width over the trail
+        float color[4];    // colour over lifetime at the particle's age, times the tint
+        std::int32_t base; // first texel of the trail's ring
+        std::int32_t ringHead;
+        std::int32_t count;
+        std::int32_t unused;
+    };
+    struct Batch;
+
+    int Pack(Batch& b, const TrailView& v, const TrailModule& trails, const RgbaF& tint,
+             std::int32_t firstTexel, int& maxCount);
+    void UpdateLookup(Batch& b, const TrailModule& trails);
+
+    gl::Program program_;
+    GLint uToView_, uProjection_, uCapacity_, uSubdivisions_, uNow_, uInvLifetime_, uPixelScale_,
+        uMinWidthPx_, uPerspective_;
+    std::vector<std::unique_ptr<Batch>> batches_;
+    int used_ = 0;
+    GLint maxTextureSize_ = 0;
+    bool warnedTooMany_ = false;
+};
+
+} // namespace wp

@@ -1,0 +1,354 @@
+// The scene renderer on a headless context: exact background, trail colours from the
+// gradient, determinism, resizing, lines, sprites, labels, bad textures, steady frames.
+#include "render/SceneRenderer.h"
+
+#include "AllocationCounter.h"
+#include "RenderTestScene.h"
+#include "platform/engine/LineRenderer.h"
+#include "platform/engine/ParticleSystemRenderer.h"
+#include "platform/engine/SpriteRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace wp {
+namespace {
+
+using test::Image;
+using test::TestScene;
+
+class SceneRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WP_REQUIRE_GL();
+        renderer = std::make_unique<SceneRenderer>();
+    }
+    void TearDown() override { renderer.reset(); }
+
+    // Geometry tests look at edges: no glow spilling around them.
+    void NoGlow() { renderer->settings().bloom = false; }
+
+    std::unique_ptr<SceneRenderer> renderer;
+};
+
+TEST_F(SceneRendererTest, BackgroundIsTheStoredColourExactly) {
+    struct Case {
+        RgbaF color;
+        int width, height;
+        int samples;
+        bool bloom;
+    };
+    const Case cases[] = {
+        {{0, 0, 0.13333334f, 1}, 90, 160, 4, true},  // the default background, portrait
+        {{0.5f, 0.25f, 0.75f, 1}, 160, 90, 4, true}, // bytes truncate: 127, 63, 191
+        {{1, 1, 1, 1}, 37, 23, 4, true},             // odd sizes
+        {{0.2f, 0.8f, 0.1f, 0.5f}, 1, 1, 4, true},   // one pixel, half alpha
+        {{0.9f, 0.01f, 0.3f, 1}, 64, 48, 1, false},  // no multisampling, no glow
+        {{0.19215687f, 0.3019608f, 0.4745098f, 0}, 33, 65, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        TestScene scene(c.color);
+        scene.Run(1);
+        renderer->settings().msaaSamples = c.samples;
+        renderer->settings().bloom = c.bloom;
+        const Image img = test::RenderScene(*renderer, scene, c.width, c.height);
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        const Rgba8 expected = ToRgba8(c.color);
+        EXPECT_EQ(img.CountNot(expected), 0) << "expected " << test::Describe(expected)
+                                             << ", top left is " << test::Describe(img.At(0, 0));
+    }
+}
+
+TEST_F(SceneRendererTest, TrailsTakeTheGradientColourAndNothingElse) {
+    TestScene scene({0, 0, 0, 1});
+    const Gradient red = test::TwoKeyGradient({1, 0, 0, 1}, {1, 0, 0, 1});
+    ParticleSystem* emitter = scene.AddEmitter(MinMaxGradient::FromGradient(red));
+    scene.Run(40);
+
+    struct Case {
+        const char* name;
+        RgbaF color;
+        int channel; // the only channel that may light up
+    };
+    const Case cases[] = {
+        {"red", {1, 0, 0, 1}, 0}, {"green", {0, 1, 0, 1}, 1}, {"blue", {0, 0, 1, 1}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emitter->trails.colorOverLifetime =
+            MinMaxGradient::FromGradient(test::TwoKeyGradient(c.color, c.color));
+        scene.Run(1);
+        const Image img = test::RenderScene(*renderer, scene, 120, 200);
+        int lit = 0, stray = 0;
+        for (int y = 0; y < img.height; ++y) {
+            for (int x = 0; x < img.width; ++x) {
+                const Rgba8 p = img.At(x, y);
+                const std::uint8_t ch[3] = {p.r, p.g, p.b};
+                for (int k = 0; k < 3; ++k) {
+                    if (k == c.channel)
+                        lit += ch[k] > 0 ? 1 : 0;
+                    else
+                        stray += ch[k] != 0 ? 1 : 0;
+                }
+                EXPECT_EQ(p.a, 255);
+            }
+        }
+        EXPECT_GT(lit, 200);
+        EXPECT_EQ(stray, 0);
+        // The corners are far from every trail: still the background.
+        EXPECT_EQ(img.At(0, 0), (Rgba8{0, 0, 0, 255}));
+        EXPECT_EQ(img.At(119, 199), (Rgba8{0, 0, 0, 255}));
+    }
+}
+
+TEST_F(SceneRendererTest, SameSceneAndSeedGiveTheSamePixels) {
+    auto renderRun = [&](std::uint64_t seed) {
+        TestScene scene({0, 0, 0.13333334f, 1}, seed);
+        scene.AddEmitter(MinMaxGradient::FromGradient(
+            test::TwoKeyGradient({1, 0.5f, 0, 1}, {0.2f, 0.4f, 1, 1})));
+        scene.Run(30);
+        return test::RenderScene(*renderer, scene, 96, 160).rgba;
+    };
+    const std::vector<std::uint8_t> first = renderRun(11);
+    EXPECT_EQ(renderRun(11), first);
+    EXPECT_NE(renderRun(12), first);
+}
+
+TEST_F(SceneRendererTest, ResizingKeepsWorldPlacesAndProportions) {
+    NoGlow();
+    TestScene scene;
+    auto* line = scene.engine.scene().CreateObject("line")->AddComponent<LineRenderer>();
+    line->SetPositionCount(2);
+    line->SetPosition(0, {-2, 0, 0});
+    line->SetPosition(1, {2, 0, 0});
+    line->startWidth = line->endWidth = 0.4f;
+    line->startColor = line->endColor = {1, 1, 1, 1};
+    scene.Run(1);
+
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{100, 200}, Size{200, 100}, Size{101, 57}, Size{100, 200}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const Image img = test::RenderScene(*renderer, scene, size.width, size.height);
+        ASSERT_EQ(img.width, size.width);
+        ASSERT_EQ(img.height, size.height);
+        const Rgba8 white{255, 255, 255, 255}, black{0, 0, 0, 255};
+        int x = 0, y = 0;
+        for (float wx : {-1.5f, 0.0f, 1.5f}) {
+            test::WorldToPixel(wx, 0, size.width, size.height, x, y);
+            EXPECT_EQ(img.At(x, y), white) << "on the line at x " << wx;
+        }
+        test::WorldToPixel(2.6f, 0, size.width, size.height, x, y);
+        EXPECT_EQ(img.At(x, y), black) << "past the end";
+        test::WorldToPixel(0, 0.6f, size.width, size.height, x, y);
+        EXPECT_EQ(img.At(x, y), black) << "above the line";
+    }
+}
+
+TEST_F(SceneRendererTest, LineRendererDrawsItsPathClosedWhenLooped) {
+    NoGlow();
+    struct Case {
+        bool loop;
+        bool worldSpace;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(c.loop ? "loop" : "open") + (c.worldSpace ? " world" : " local"));
+        TestScene scene;
+        GameObject* o = scene.engine.scene().CreateObject("square");
+        // In local space the object's placement moves the square by (1, 1).
+        const glm::vec3 shift = c.worldSpace ? glm::vec3(0.0f) : glm::vec3(1, 1, 0);
+        o->SetPosition(shift);
+        auto* line = o->AddComponent<LineRenderer>();
+        line->loop = c.loop;
+        line->useWorldSpace = c.worldSpace;
+        const glm::vec3 square[] = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
+        line->SetPositionCount(4);
+        line->SetPositions(square);
+        line->startWidth = line->endWidth = 0.3f;
+        line->startColor = line->endColor = {0, 1, 0, 1};
+        scene.Run(1);
+        const Image img = test::RenderScene(*renderer, scene, 200, 200);
+        auto at = [&](float wx, float wy) {
+            int x = 0, y = 0;
+            test::WorldToPixel(wx + shift.x, wy + shift.y, 200, 200, x, y);
+            return img.At(x, y);
+        };
+        const Rgba8 green{0, 255, 0, 255}, black{0, 0, 0, 255};
+        EXPECT_EQ(at(0, -2), green);                  // bottom edge
+        EXPECT_EQ(at(2, 0), green);                   // right edge
+        EXPECT_EQ(at(0, 2), green);                   // top edge
+        EXPECT_EQ(at(0, 0), black);                   // inside
+        EXPECT_EQ(at(-2, 0), c.loop ? green : black); // the closing edge
+    }
+}
+
+TEST_F(SceneRendererTest, SpriteShowsItsTextureUprightAndColoured) {
+    NoGlow();
+    TestScene scene;
+    auto texture = std::make_shared<Texture>();
+    texture->name = "quadrants";
+    texture->width = 2;
+    texture->height = 2;
+    // Rows top to bottom: red, green / blue, white.
+    texture->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    auto* sprite = scene.engine.scene().CreateObject("sprite")->AddComponent<SpriteRenderer>();
+    sprite->texture = texture;
+    sprite->size = {4, 4};
+    sprite->additive = false;
+    scene.Run(1);
+    const Image img = test::RenderScene(*renderer, scene, 200, 200);
+    auto at = [&](float wx, float wy) {
+        int x = 0, y = 0;
+        test::WorldToPixel(wx, wy, 200, 200, x, y);
+        return img.At(x, y);
+    };
+    // Sampling is linear: look near the corners, where one texel rules.
+    EXPECT_EQ(at(-1.8f, 1.8f), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(at(1.8f, 1.8f), (Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(at(-1.8f, -1.8f), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(at(1.8f, -1.8f), (Rgba8{255, 255, 255, 255}));
+    EXPECT_EQ(at(2.5f, 0), (Rgba8{0, 0, 0, 255}));
+
+    sprite->color = {0.5f, 0.5f, 0.5f, 1};
+    const Image tinted = test::RenderScene(*renderer, scene, 200, 200);
+    int x = 0, y = 0;
+    test::WorldToPixel(1.8f, -1.8f, 200, 200, x, y);
+    EXPECT_NEAR(tinted.At(x, y).r, 128, 1);
+}
+
+TEST_F(SceneRendererTest, BadTextureDrawsWhiteAndIsReportedOnce) {
+    NoGlow();
+    TestScene scene;
+    auto texture = std::make_shared<Texture>();
+    texture->name = "broken";
+    texture->width = 4;
+    texture->height = 4;
+    texture->rgba.assign(10, 0); // not 4 * 4 * 4 bytes
+    auto* sprite = scene.engine.scene().CreateObject("sprite")->AddComponent<SpriteRenderer>();
+    sprite->texture = texture;
+    sprite->size = {2, 2};
+    scene.Run(1);
+    scene.engine.log().Clear();
+    test::RenderScene(*renderer, scene, 100, 100);
+    const Image img = test::RenderScene(*renderer, scene, 100, 100);
+    EXPECT_EQ(img.At(50, 50), (Rgba8{255, 255, 255, 255}));
+    int warnings = 0;
+    for (const LogLine& l : scene.engine.log().lines())
+        warnings += l.level == LogLevel::Warning && l.text.find("broken") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(SceneRendererTest, LabelDrawsTextInsideItsRectangleOnTheAnchoredSide) {
+    struct Case {
+        TextAnchor anchor;
+        bool expectLeftHalf, expectRightHalf;
+    };
+    const Case cases[] = {{TextAnchor::UpperLeft, true, false},
+                          {TextAnchor::MiddleCenter, true, true},
+                          {TextAnchor::LowerRight, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.anchor));
+        TestScene scene({0, 0, 0.13333334f, 1});
+        scene.Run(1);
+        const ScreenRect rect{20, 30, 260, 80};
+        TextStyle style;
+        style.alignment = c.anchor;
+        style.fontSize = 26;
+        style.textColor = {1, 1, 1, 1};
+        scene.engine.gui().BeginPass();
+        scene.engine.gui().Label(rect, "60 FPS", style);
+        renderer->Render(scene.engine.scene(), *scene.camera, 300, 200);
+        renderer->DrawLabels(scene.engine.gui().labels());
+        const Image img = test::Capture(*renderer);
+        const Rgba8 bg = ToRgba8(scene.camera->backgroundColor);
+        int inside = 0, outside = 0, left = 0, right = 0;
+        for (int y = 0; y < img.height; ++y) {
+            for (int x = 0; x < img.width; ++x) {
+                if (img.At(x, y) == bg)
+                    continue;
+                const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+                const bool in = fx >= rect.x && fx < rect.x + rect.width && fy >= rect.y &&
+                                fy < rect.y + rect.height;
+                (in ? inside : outside)++;
+                (fx < rect.x + rect.width / 2 ? left : right)++;
+                EXPECT_EQ(img.At(x, y).a, 255);
+            }
+        }
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(left > 0, c.expectLeftHalf);
+        EXPECT_EQ(right > 0, c.expectRightHalf);
+    }
+}
+
+TEST_F(SceneRendererTest, TextureRunsFromHeadToTailAlongTheTrail) {
+    NoGlow();
+    TestScene scene;
+    // Left half red (the head), right half blue (the tail).
+    auto texture = std::make_shared<Texture>();
+    texture->name = "head-tail";
+    texture->width = 2;
+    texture->height = 1;
+    texture->rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    ParticleSystem* emitter =
+        scene.AddEmitter(MinMaxGradient::FromColor({1, 1, 1, 1}), [](ParticleSystem& ps) {
+            ps.emission.enabled = false;
+            ps.shape.radius = 0;
+            ps.trails.lifetime = 1;
+            ps.trails.widthMultiplier = 0.5f;
+        });
+    emitter->renderer()->trailMaterial->SetTexture("_MainTex", texture);
+    emitter->Emit(1);
+    scene.Run(50); // 0.83 s at 2 units a second: a trail of about 1.7 units
+    Particle p;
+    ASSERT_EQ(emitter->GetParticles({&p, 1}), 1);
+    const glm::vec3 dir = glm::normalize(p.position);
+    const glm::vec3 nearHead = p.position - dir * 0.2f;
+    const glm::vec3 nearTail = p.position - dir * 1.4f;
+    const Image img = test::RenderScene(*renderer, scene, 200, 200);
+    int x = 0, y = 0;
+    test::WorldToPixel(nearHead.x, nearHead.y, 200, 200, x, y);
+    const Rgba8 head = img.At(x, y);
+    test::WorldToPixel(nearTail.x, nearTail.y, 200, 200, x, y);
+    const Rgba8 tail = img.At(x, y);
+    EXPECT_GT(head.r, 200) << test::Describe(head);
+    EXPECT_LT(head.b, 60) << test::Describe(head);
+    EXPECT_GT(tail.b, 150) << test::Describe(tail);
+    EXPECT_LT(tail.r, 60) << test::Describe(tail);
+}
+
+TEST_F(SceneRendererTest, SteadyFrameAllocatesNothing) {
+    TestScene scene;
+    scene.AddEmitter(MinMaxGradient::FromColor({1, 0.5f, 0.2f, 1}));
+    auto* line = scene.engine.scene().CreateObject("line")->AddComponent<LineRenderer>();
+    line->SetPositionCount(3);
+    line->SetPosition(1, {1, 1, 0});
+    line->SetPosition(2, {2, 0, 0});
+    scene.engine.scene().CreateObject("sprite")->AddComponent<SpriteRenderer>();
+    TextStyle style;
+    std::vector<std::uint8_t> pixels;
+    long allocations = 0;
+    auto frame = [&] {
+        scene.Run(1);
+        scene.engine.gui().BeginPass();
+        scene.engine.gui().Label({0, 0, 100, 20}, "16.7 ms", style);
+        test::AllocationCounter counter;
+        renderer->Render(scene.engine.scene(), *scene.camera, 160, 120);
+        renderer->DrawLabels(scene.engine.gui().labels());
+        renderer->ReadPixels(pixels);
+        allocations += counter.count();
+    };
+    // Emission fills the pool during the first second and a half; then it is steady.
+    for (int i = 0; i < 120; ++i)
+        frame();
+    allocations = 0;
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(allocations, 0);
+}
+
+} // namespace
+} // namespace wp
