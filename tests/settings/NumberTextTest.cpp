@@ -1,0 +1,44 @@
+#include "settings/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace wp {
+namespace {
+
+TEST(NumberTextTest, DecimalAcceptsSignAndSurroundingSpaceOnly) {
+    struct Case {
+        const char* text;
+        std::int32_t value;
+    };
+    const Case good[] = {{"60", 60},
+                         {" -5 ", -5},
+                         {"+7", 7},
+                         {"\t12\r\n", 12},
+                         {"007", 7},
+                         {"2147483647", 2147483647},
+                         {"-2147483648", -2147483647 - 1}};
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseDecimalInt32(c.text), c.value);
+    }
+    for (const char* bad : {"", "  ", "abc", "12a", "1 2", "+", "--1", "+-1", "0x10", "1.0", "1e3",
+                            "2147483648", "-2147483649", "99999999999999999999"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ParseDecimalInt32(bad), std::invalid_argument);
+    }
+}
+
+TEST(NumberTextTest, HexReadsThirtyTwoBitPatterns) {
+    EXPECT_EQ(ParseHexInt32("FF000022"), -16777182);
+    EXPECT_EQ(ParseHexInt32("ffFF22"), 0xFFFF22);
+    EXPECT_EQ(ParseHexInt32("0000FFFFFFFF "), -1);
+    for (const char* bad : {"", "FF 00", "1FFFFFFFF", "G", "-1", "0x1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ParseHexInt32(bad), std::invalid_argument);
+    }
+}
+
+} // namespace
+} // namespace wp
