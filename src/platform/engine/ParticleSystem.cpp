@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -66,67 +67,156 @@ float Curve::MaxValue() const {
 
 // ---- Trail rings ----------------------------------------------------------------------
 
-void ParticleSystem::TrailRings::Allocate(int trails, int pointsPerTrail) {
+void ParticleSystem::TrailRings::Allocate(int trails, int ringSize) {
+    pointsPerTrail = ringSize;
     const auto n = static_cast<std::size_t>(trails);
-    points.assign(n * static_cast<std::size_t>(pointsPerTrail), glm::vec4(0.0f));
-    head.assign(n, 0);
+    // Three spare points let the rings start on a 64-byte line, so a group of kOpen
+    // points moved into a ring fills one line.
+    storage.assign(n * static_cast<std::size_t>(ringSize) + 3, glm::vec4(0.0f));
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    ringOffset = ((64 - address % 64) % 64) / sizeof(glm::vec4);
+    open.assign(n * static_cast<std::size_t>(kOpen), glm::vec4(0.0f));
+    openCount.assign(n, 0);
+    head.assign(n, ringSize - 1);
     count.assign(n, 0);
     newest.assign(n, glm::vec4(0.0f));
-    oldestTime.assign(n, 0.0f);
+    oldestTimes.assign(n, glm::vec4(0.0f));
+    oldestCached.assign(n, 0);
 }
 
-void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to, int pointsPerTrail) {
+void ParticleSystem::TrailRings::Reset(int i) {
+    const auto k = static_cast<std::size_t>(i);
+    openCount[k] = 0;
+    head[k] = pointsPerTrail - 1; // the first group lands on slot 0, line aligned
+    count[k] = 0;
+    oldestCached[k] = 0;
+}
+
+void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
     const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
     const auto cap = static_cast<std::size_t>(pointsPerTrail);
-    if (src.count[f] > 0)
-        std::memcpy(&points[t * cap], &src.points[f * cap], cap * sizeof(glm::vec4));
+    if (src.count[f] > src.openCount[f])
+        std::memcpy(rings() + t * cap, src.rings() + f * cap, cap * sizeof(glm::vec4));
+    std::memcpy(&open[t * kOpen], &src.open[f * kOpen], kOpen * sizeof(glm::vec4));
+    openCount[t] = src.openCount[f];
     head[t] = src.head[f];
     count[t] = src.count[f];
     newest[t] = src.newest[f];
-    oldestTime[t] = src.oldestTime[f];
+    oldestTimes[t] = src.oldestTimes[f];
+    oldestCached[t] = src.oldestCached[f];
 }
 
-void ParticleSystem::TrailRings::Push(int i, const glm::vec3& p, float now, int pointsPerTrail) {
-    const auto k = static_cast<std::size_t>(i);
-    const glm::vec4 point(p, now);
-    std::int32_t h = head[k] + 1;
-    if (h >= pointsPerTrail)
-        h = 0;
-    head[k] = h;
-    points[k * static_cast<std::size_t>(pointsPerTrail) + static_cast<std::size_t>(h)] = point;
-    newest[k] = point;
-    if (count[k] < pointsPerTrail) {
-        if (count[k] == 0)
-            oldestTime[k] = now;
-        ++count[k];
-    } else {
-        // The ring was full: the oldest point was just overwritten.
-        std::int32_t tail = h + 1;
-        if (tail >= pointsPerTrail)
-            tail = 0;
-        oldestTime[k] =
-            points[k * static_cast<std::size_t>(pointsPerTrail) + static_cast<std::size_t>(tail)].w;
-    }
+void ParticleSystem::TrailRings::Describe(TrailView& v, int trails) const {
+    v.trailCount = trails;
+    v.capacityPerTrail = pointsPerTrail;
+    v.points = rings();
+    v.head = head.data();
+    v.pointCount = count.data();
+    v.open = open.data();
+    v.openCount = openCount.data();
+    v.openCapacity = kOpen;
 }
 
-void ParticleSystem::TrailRings::Expire(int i, float now, float lifetime, int pointsPerTrail) {
-    const auto k = static_cast<std::size_t>(i);
+template <bool kRecord>
+void ParticleSystem::TrailRings::Update(int trails, const glm::vec3* heads, float now,
+                                        float lifetime, float minDistance2) {
+    // One pass over every trail on raw arrays; it runs for every particle every frame.
+    constexpr std::int32_t kGroup = kOpen;
     const float oldestKept = now - lifetime;
-    if (count[k] == 0 || oldestTime[k] >= oldestKept)
-        return;
-    const glm::vec4* ring = &points[k * static_cast<std::size_t>(pointsPerTrail)];
-    std::int32_t n = count[k];
-    std::int32_t tail = head[k] - (n - 1);
-    if (tail < 0)
-        tail += pointsPerTrail;
-    while (n > 0 && ring[tail].w < oldestKept) {
-        --n;
-        if (++tail >= pointsPerTrail)
-            tail = 0;
+    const std::int32_t cap = pointsPerTrail;
+    glm::vec4* ringBase = rings();
+    glm::vec4* openBase = open.data();
+    std::int32_t* openCounts = openCount.data();
+    std::int32_t* heads_ = head.data();
+    std::int32_t* counts = count.data();
+    glm::vec4* newests = newest.data();
+    glm::vec4* cachedTimes = oldestTimes.data();
+    std::int32_t* cachedCounts = oldestCached.data();
+
+    for (int i = 0; i < trails; ++i) {
+        const auto t = static_cast<std::size_t>(i);
+        glm::vec4* ring = ringBase + t * static_cast<std::size_t>(cap);
+        glm::vec4* openPoints = openBase + t * static_cast<std::size_t>(kGroup);
+        std::int32_t n = counts[t];
+        std::int32_t inOpen = openCounts[t];
+        std::int32_t cached = cachedCounts[t];
+        glm::vec4 times = cachedTimes[t];
+        const std::int32_t h = heads_[t];
+
+        // Drops the oldest point: the ring's tail, or the open buffer's first when the
+        // ring is empty. The cache of oldest times loses its first entry with it.
+        auto dropOldest = [&] {
+            if (n == inOpen) {
+                for (std::int32_t j = 1; j < inOpen; ++j)
+                    openPoints[j - 1] = openPoints[j];
+                --inOpen;
+            }
+            --n;
+            if (cached > 0) {
+                times = glm::vec4(times.y, times.z, times.w, 0.0f);
+                --cached;
+            }
+        };
+
+        while (n > 0) {
+            if (cached == 0) {
+                // Refill the cache: from the ring up to the end of its line, so this is
+                // one line read per kCachedOldest points dropped; else from the open buffer.
+                const std::int32_t inRing = n - inOpen;
+                if (inRing > 0) {
+                    std::int32_t tail = h - (inRing - 1);
+                    if (tail < 0)
+                        tail += cap;
+                    const std::int32_t toLineEnd = kGroup - tail % kGroup;
+                    const std::int32_t fill = std::min({inRing, kCachedOldest, toLineEnd});
+                    for (std::int32_t j = 0; j < fill; ++j) {
+                        times[j] = ring[tail].w;
+                        if (++tail >= cap)
+                            tail = 0;
+                    }
+                    cached = fill;
+                } else {
+                    cached = std::min(inOpen, kCachedOldest);
+                    for (std::int32_t j = 0; j < cached; ++j)
+                        times[j] = openPoints[j].w;
+                }
+            }
+            if (times.x >= oldestKept)
+                break;
+            dropOldest();
+        }
+
+        if constexpr (kRecord) {
+            const glm::vec3 p = heads[t];
+            const glm::vec3 d = p - glm::vec3(newests[t]);
+            if (n == 0 || glm::dot(d, d) >= minDistance2) {
+                if (n == cap)
+                    dropOldest();
+                const glm::vec4 point(p, now);
+                openPoints[inOpen++] = point;
+                ++n;
+                newests[t] = point;
+                // While the cache holds every point, the new one joins it.
+                if (cached == n - 1 && cached < kCachedOldest)
+                    times[cached++] = now;
+                if (inOpen == kGroup) {
+                    // The ring has room: n <= cap and the group is not in it yet.
+                    std::int32_t slot = h;
+                    for (std::int32_t j = 0; j < kGroup; ++j) {
+                        if (++slot >= cap)
+                            slot = 0;
+                        ring[slot] = openPoints[j];
+                    }
+                    heads_[t] = slot;
+                    inOpen = 0;
+                }
+            }
+        }
+        counts[t] = n;
+        openCounts[t] = inOpen;
+        cachedCounts[t] = cached;
+        cachedTimes[t] = times;
     }
-    count[k] = n;
-    if (n > 0)
-        oldestTime[k] = ring[tail].w;
 }
 
 // ---- Lifecycle ------------------------------------------------------------------------
@@ -185,9 +275,9 @@ void ParticleSystem::EnsureCapacity() {
         live.Allocate(capacity_, pointsPerTrail_);
         orphans.Allocate(capacity_, pointsPerTrail_);
         for (int i = 0; i < count_; ++i)
-            live.Copy(trailRings_, i, i, pointsPerTrail_);
+            live.Copy(trailRings_, i, i);
         for (int i = 0; i < orphanCount_; ++i)
-            orphans.Copy(orphanRings_, i, i, pointsPerTrail_);
+            orphans.Copy(orphanRings_, i, i);
         trailRings_ = std::move(live);
         orphanRings_ = std::move(orphans);
         orphanHead_.resize(n);
@@ -339,10 +429,8 @@ void ParticleSystem::EmitOne(const EmitFrame& frame, float stepSeconds, float ag
     custom1_[i] = glm::vec4(0.0f);
     custom2_[i] = glm::vec4(0.0f);
     normalisedAge_[i] = lifetime > 0.0f ? ageSeconds / lifetime : 0.0f;
-    if (pointsPerTrail_ > 0) {
-        trailRings_.count[i] = 0;
-        trailRings_.head[i] = pointsPerTrail_ - 1;
-    }
+    if (pointsPerTrail_ > 0)
+        trailRings_.Reset(static_cast<int>(i));
 }
 
 void ParticleSystem::Emit(int count) {
@@ -364,7 +452,7 @@ void ParticleSystem::OrphanTrail(int i) {
         return;
     const int o = orphanCount_++;
     const auto ko = static_cast<std::size_t>(o);
-    orphanRings_.Copy(trailRings_, i, o, pointsPerTrail_);
+    orphanRings_.Copy(trailRings_, i, o);
     orphanHead_[ko] = glm::vec3(trailRings_.newest[k]);
     const float start = startLifetime_[k];
     orphanAge_[ko] = start > 0.0f ? std::clamp(1.0f - remaining_[k] / start, 0.0f, 1.0f) : 1.0f;
@@ -389,7 +477,7 @@ void ParticleSystem::KillAt(int i) {
     custom2_[k] = custom2_[l];
     normalisedAge_[k] = normalisedAge_[l];
     if (pointsPerTrail_ > 0)
-        trailRings_.Copy(trailRings_, last, i, pointsPerTrail_);
+        trailRings_.Copy(trailRings_, last, i);
 }
 
 void ParticleSystem::KillFrom(int first) {
@@ -460,7 +548,8 @@ void ParticleSystem::OnSimulate(float deltaSeconds) {
 // ---- Trails ---------------------------------------------------------------------------
 
 void ParticleSystem::ClearTrails() {
-    std::fill_n(trailRings_.count.begin(), count_, 0);
+    for (int i = 0; i < count_; ++i)
+        trailRings_.Reset(i);
     orphanCount_ = 0;
 }
 
@@ -515,23 +604,11 @@ void ParticleSystem::OnRecordHistory() {
     const float lifetime = std::max(0.0f, trails.lifetime);
     const float minDistance = std::max(0.0f, trails.minVertexDistance);
     const float minDistance2 = minDistance * minDistance;
-    const int cap = pointsPerTrail_;
-    TrailRings& rings = trailRings_;
-    const glm::vec3* heads = trailHeads();
-    for (int i = 0; i < n; ++i) {
-        rings.Expire(i, now, lifetime, cap);
-        const glm::vec3 p = heads[i];
-        if (rings.count[static_cast<std::size_t>(i)] > 0) {
-            const glm::vec3 d = p - glm::vec3(rings.newest[static_cast<std::size_t>(i)]);
-            if (glm::dot(d, d) < minDistance2)
-                continue;
-        }
-        rings.Push(i, p, now, cap);
-    }
+    trailRings_.Update<true>(n, trailHeads(), now, lifetime, minDistance2);
 
     // Orphaned trails fade out in time like any other and go when empty.
+    orphanRings_.Update<false>(orphanCount_, nullptr, now, lifetime, 0.0f);
     for (int o = 0; o < orphanCount_;) {
-        orphanRings_.Expire(o, now, lifetime, cap);
         if (orphanRings_.count[static_cast<std::size_t>(o)] > 0) {
             ++o;
             continue;
@@ -539,7 +616,7 @@ void ParticleSystem::OnRecordHistory() {
         const int last = --orphanCount_;
         if (o != last) {
             const auto k = static_cast<std::size_t>(o), l = static_cast<std::size_t>(last);
-            orphanRings_.Copy(orphanRings_, last, o, cap);
+            orphanRings_.Copy(orphanRings_, last, o);
             orphanHead_[k] = orphanHead_[l];
             orphanAge_[k] = orphanAge_[l];
             orphanSize_[k] = orphanSize_[l];
@@ -566,11 +643,7 @@ TrailView ParticleSystem::trailView() const {
     v.lifetime = trails.lifetime;
     if (!trails.enabled || pointsPerTrail_ == 0)
         return v;
-    v.trailCount = count_;
-    v.capacityPerTrail = pointsPerTrail_;
-    v.points = trailRings_.points.data();
-    v.head = trailRings_.head.data();
-    v.pointCount = trailRings_.count.data();
+    trailRings_.Describe(v, count_);
     v.headPositions = trailHeads();
     v.normalisedAge = normalisedAge_.data();
     v.size = size_.data();
@@ -585,11 +658,7 @@ TrailView ParticleSystem::orphanTrailView() const {
     v.lifetime = trails.lifetime;
     if (!trails.enabled || pointsPerTrail_ == 0)
         return v;
-    v.trailCount = orphanCount_;
-    v.capacityPerTrail = pointsPerTrail_;
-    v.points = orphanRings_.points.data();
-    v.head = orphanRings_.head.data();
-    v.pointCount = orphanRings_.count.data();
+    orphanRings_.Describe(v, orphanCount_);
     v.headPositions = orphanHead_.data();
     v.normalisedAge = orphanAge_.data();
     v.size = orphanSize_.data();

@@ -99,16 +99,19 @@ struct TrailModule {
 // simulation step, Emit, SetParticles, Clear). The engine fills it after the frame's trail
 // recording, so between that and the next frame it shows this frame's state.
 //
-// Trail i (0 <= i < trailCount) owns the ring points[i * capacityPerTrail ...
-// i * capacityPerTrail + capacityPerTrail - 1]. pointCount[i] points are recorded there
-// (0..capacityPerTrail); head[i] is the ring index of the newest one, older ones follow
-// at head - 1, head - 2, ... wrapping at the ring's end (Point(i, k) does the arithmetic).
-// A point is xyz = position in trail space, w = the emitter time when it was recorded.
-// A trail is drawn from headPositions[i] (the particle's current position, in trail
-// space) through Point(i, 0), Point(i, 1), ... to the oldest point. Recorded points are
-// never older than lifetime: age = now - w, and u = age / lifetime (0 head .. 1 tail) is
-// the suggested parameter along the trail for colorOverTrail and widthOverTrail, so the
-// look depends on time, not on the frame rate.
+// Trail i (0 <= i < trailCount) has pointCount[i] recorded points (0..capacityPerTrail);
+// Point(i, 0) is the newest, Point(i, pointCount[i] - 1) the oldest. A point is xyz =
+// position in trail space, w = the emitter time when it was recorded. A trail is drawn
+// from headPositions[i] (the particle's current position, in trail space) through
+// Point(i, 0), Point(i, 1), ... to the oldest point. Recorded points are never older than
+// lifetime: age = now - w, and u = age / lifetime (0 head .. 1 tail) is the suggested
+// parameter along the trail for colorOverTrail and widthOverTrail, so the look depends
+// on time, not on the frame rate.
+// Storage, for readers that walk it themselves: the newest openCount[i] points sit in
+// open[i * openCapacity ...], oldest first; the older ones in the ring
+// points[i * capacityPerTrail ... + capacityPerTrail - 1], newest at slot head[i], older
+// ones at head - 1, head - 2, ... wrapping at the ring's end. (Recording writes a ring
+// once per openCapacity points, which keeps it fast at 25000 trails.)
 // Trail space is world space when trails.worldSpace is on; otherwise the emitter object's
 // local space. Either way world = pointsToWorld * (p, 1).
 // Colour of trail i: trails.colorOverLifetime.Evaluate(normalisedAge[i],
@@ -121,6 +124,9 @@ struct TrailView {
     const glm::vec4* points = nullptr;
     const std::int32_t* head = nullptr;
     const std::int32_t* pointCount = nullptr;
+    const glm::vec4* open = nullptr;
+    const std::int32_t* openCount = nullptr;
+    int openCapacity = 0;
     const glm::vec3* headPositions = nullptr;
     const float* normalisedAge = nullptr; // 1 - remaining / start lifetime, 0..1
     const float* size = nullptr;          // the particle's size, world units
@@ -131,11 +137,15 @@ struct TrailView {
 
     // The k-th newest recorded point of trail i, 0 <= k < pointCount[i].
     const glm::vec4& Point(int i, int k) const {
-        int r = head[i] - k;
+        const auto t = static_cast<std::size_t>(i);
+        const int inOpen = openCount[i];
+        if (k < inOpen)
+            return open[t * static_cast<std::size_t>(openCapacity) +
+                        static_cast<std::size_t>(inOpen - 1 - k)];
+        int r = head[i] - (k - inOpen);
         if (r < 0)
             r += capacityPerTrail;
-        return points[static_cast<std::size_t>(i) * static_cast<std::size_t>(capacityPerTrail) +
-                      static_cast<std::size_t>(r)];
+        return points[t * static_cast<std::size_t>(capacityPerTrail) + static_cast<std::size_t>(r)];
     }
 };
 
@@ -204,20 +214,38 @@ public:
 private:
     friend class ParticleSystemRenderer;
 
-    // A ring of recorded points per trail; see TrailView for the layout.
+    // The recorded points of many trails; see TrailView for the layout. Everything the
+    // recording reads or writes every frame is dense per trail; ring memory is touched
+    // once per kOpen recorded points and once per kCachedOldest dropped ones.
     struct TrailRings {
-        std::vector<glm::vec4> points;
+        static constexpr std::int32_t kOpen = 4;
+        static constexpr std::int32_t kCachedOldest = 4;
+        int pointsPerTrail = 0;
+        std::vector<glm::vec4> storage; // the rings, from ringOffset on (line aligned)
+        std::size_t ringOffset = 0;
+        std::vector<glm::vec4> open;
+        std::vector<std::int32_t> openCount;
         std::vector<std::int32_t> head;
-        std::vector<std::int32_t> count;
-        std::vector<glm::vec4> newest; // copy of the newest point, read every frame
-        std::vector<float> oldestTime; // emitter time of the oldest point
+        std::vector<std::int32_t> count; // ring and open points together
+        std::vector<glm::vec4> newest;
+        // The times of the oldest points, oldest first: oldestCached of them.
+        std::vector<glm::vec4> oldestTimes;
+        std::vector<std::int32_t> oldestCached;
+
         void Allocate(int trails, int pointsPerTrail);
+        glm::vec4* rings() { return storage.data() + ringOffset; }
+        const glm::vec4* rings() const { return storage.data() + ringOffset; }
+        void Reset(int i);
         // Copies trail `from` of src over trail `to` of this set.
-        void Copy(const TrailRings& src, int from, int to, int pointsPerTrail);
-        // Appends p at time `now`, dropping the oldest point when the ring is full.
-        void Push(int i, const glm::vec3& p, float now, int pointsPerTrail);
-        // Drops points older than now - lifetime from the tail.
-        void Expire(int i, float now, float lifetime, int pointsPerTrail);
+        void Copy(const TrailRings& src, int from, int to);
+        // Drops points older than now - lifetime from the first `trails` trails and, when
+        // kRecord, appends heads[i] at time `now` to every trail whose newest point is at
+        // least sqrt(minDistance2) away (or that is empty); a full trail drops its oldest
+        // point first.
+        template <bool kRecord>
+        void Update(int trails, const glm::vec3* heads, float now, float lifetime,
+                    float minDistance2);
+        void Describe(TrailView& v, int trails) const;
     };
 
     // Where the emitter stands this frame, for new particles.
