@@ -1,0 +1,186 @@
+// The emitter at 25000 live particles in steady state: simulation, trail recording, and
+// the copies a path follower makes every frame, per particle, with an allocation count
+// that must stay 0.
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/ParticleSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+std::uint64_t gAllocations = 0;
+} // namespace
+
+// GCC sees the replaced delete free what it takes for a built-in new; the pair below is
+// malloc and free on both sides.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// Every allocation of the program is counted; a benchmark reports those made by the
+// measured work, per iteration (the benchmark library's own are left out).
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+constexpr int kParticles = 25000;
+constexpr float kStep = 1.0f / 60.0f;
+
+// An emitter like the wallpaper's: 25000 particles, world space, trails that record a
+// point every frame and keep a second of history.
+class SteadyEmitter {
+public:
+    SteadyEmitter() {
+        engine_.time().SetFixedStep(kStep);
+        auto ps = std::make_shared<wp::ParticleSystem>();
+        ps->main.maxParticles = kParticles;
+        ps->main.startLifetime = {4, 6};
+        ps->main.startSpeed = {1, 2};
+        ps->main.simulationSpace = wp::SimulationSpace::World;
+        ps->main.gravityModifier = 0.05f;
+        ps->emission.rateOverTime = 6000;
+        ps->shape.shape = wp::EmitterShape::Sphere;
+        ps->trails.enabled = true;
+        ps->trails.lifetime = 1;
+        ps->trails.minVertexDistance = 0.01f;
+        ps->trails.maxPointsPerTrail = 64;
+        object_ = engine_.scene().CreateObject("emitter");
+        object_->AddComponent(ps);
+        ps_ = ps.get();
+        for (int i = 0; i < 600; ++i)
+            Frame();
+    }
+
+    // What the engine does for the emitter in one frame, with the emitter travelling.
+    void Simulate() {
+        t_ += kStep;
+        object_->SetPosition({std::sin(t_), std::cos(t_ * 0.7f), 0.0f});
+        ps_->OnSimulate(kStep);
+    }
+    void Record() { ps_->OnRecordHistory(); }
+    void Frame() {
+        Simulate();
+        Record();
+    }
+    wp::ParticleSystem& emitter() { return *ps_; }
+
+private:
+    wp::Engine engine_;
+    wp::GameObject* object_ = nullptr;
+    wp::ParticleSystem* ps_ = nullptr;
+    float t_ = 0;
+};
+
+// Counts the allocations made inside its scope.
+class AllocationScope {
+public:
+    explicit AllocationScope(std::uint64_t& total) : total_(total), start_(gAllocations) {}
+    ~AllocationScope() { total_ += gAllocations - start_; }
+
+private:
+    std::uint64_t& total_;
+    std::uint64_t start_;
+};
+
+void Report(benchmark::State& state, std::uint64_t allocations, int particles) {
+    state.SetItemsProcessed(state.iterations() * particles);
+    state.counters["particles"] = particles;
+    state.counters["allocsPerIter"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+void BM_EmitterFrame(benchmark::State& state) {
+    SteadyEmitter e;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        AllocationScope scope(allocations);
+        e.Frame();
+    }
+    Report(state, allocations, e.emitter().particleCount());
+}
+BENCHMARK(BM_EmitterFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_EmitterSimulate(benchmark::State& state) {
+    SteadyEmitter e;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        {
+            AllocationScope scope(allocations);
+            e.Simulate();
+        }
+        state.PauseTiming();
+        e.Record();
+        state.ResumeTiming();
+    }
+    Report(state, allocations, e.emitter().particleCount());
+}
+BENCHMARK(BM_EmitterSimulate)->Unit(benchmark::kMicrosecond);
+
+void BM_EmitterRecordTrails(benchmark::State& state) {
+    SteadyEmitter e;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.Simulate();
+        state.ResumeTiming();
+        AllocationScope scope(allocations);
+        e.Record();
+    }
+    Report(state, allocations, e.emitter().particleCount());
+}
+BENCHMARK(BM_EmitterRecordTrails)->Unit(benchmark::kMicrosecond);
+
+// The copies a path follower makes every frame: particles and both custom slots out
+// and back.
+void BM_EmitterFollowerCopies(benchmark::State& state) {
+    SteadyEmitter e;
+    wp::ParticleSystem& ps = e.emitter();
+    std::vector<wp::Particle> particles(kParticles);
+    std::vector<glm::vec4> slot1, slot2;
+    slot1.reserve(kParticles);
+    slot2.reserve(kParticles);
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        AllocationScope scope(allocations);
+        const int n = ps.GetParticles(particles);
+        ps.GetCustomParticleData(slot1, wp::CustomDataSlot::Custom1);
+        ps.GetCustomParticleData(slot2, wp::CustomDataSlot::Custom2);
+        ps.SetCustomParticleData(slot1, wp::CustomDataSlot::Custom1);
+        ps.SetCustomParticleData(slot2, wp::CustomDataSlot::Custom2);
+        ps.SetParticles(particles, n);
+        benchmark::ClobberMemory();
+    }
+    Report(state, allocations, ps.particleCount());
+}
+BENCHMARK(BM_EmitterFollowerCopies)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
