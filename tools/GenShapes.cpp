@@ -128,6 +128,24 @@ void Normalise(Spline& spline) {
     }
 }
 
+// The particles draw a shape from where they are born, mirrored left and right around that
+// point, so a loop starts on its vertical axis (the mirror leaves it whole) and at a point
+// that keeps the drawing near the emitter.
+void StartAt(Spline& spline, std::size_t index) {
+    std::rotate(spline.points.begin(), spline.points.begin() + static_cast<std::ptrdiff_t>(index),
+                spline.points.end());
+}
+
+// Open shapes run sideways from their start and are mirrored across it, so they take twice
+// their width: drawn narrower, they fit a phone held upright.
+void Narrow(Spline& spline, double factor) {
+    for (ControlPoint& point : spline.points) {
+        point.position *= factor;
+        point.handleIn *= factor;
+        point.handleOut *= factor;
+    }
+}
+
 Spline Circle() {
     return FromCurve(
         "circle", true, [](double s) { return Polar(1.0, kTau * s + kPi / 2.0); }, Even(16, true));
@@ -403,6 +421,11 @@ int Run(int argc, char** argv) {
     for (Spline& shape : shapes) {
         Normalise(shape);
     }
+    StartAt(shapes[5], 6);  // infinity: its crossing
+    StartAt(shapes[6], 2);  // flower: the top petal's tip
+    StartAt(shapes[9], 15); // trefoil: the top lobe
+    Narrow(shapes[7], 0.7);   // wave
+    Narrow(shapes[11], 0.7);  // zigzag
     WriteAll(shapes, assets / "shapes");
     WriteAll({SmallCircle(), Lissajous(), Ellipse()}, assets / "paths");
     return 0;
