@@ -39,11 +39,12 @@ int MaxParticles(const ParticleSystem& emitter) {
 // rows so the hot loop carries no test of the option.
 template <bool kMirrored>
 void RelaxedLoop(Particle* records, glm::vec4* data1, glm::vec4* data2, int count,
-                 const Spline& path, bool firstToLast, Random& random, int maxRan) {
+                 const Spline& spline, bool firstToLast, Random& random, int maxRan) {
+    const Spline::WorldPoints path = spline.GetWorldPoints();
     for (int i = 0; i < count; ++i) {
         Particle& particle = records[i];
         const glm::vec4 last = data1[i];
-        const glm::vec3 point = path.GetPoint(SplineParameter(particle, firstToLast));
+        const glm::vec3 point = path(SplineParameter(particle, firstToLast));
         glm::vec3 push = point - glm::vec3(last);
         if constexpr (kMirrored) {
             glm::vec4 dir = data2[i];
@@ -125,12 +126,12 @@ void ParticlesFollowBezier::StrictPass(int count) {
     const GameObject* anchor = cachedTransform.get();
     if (!anchor)
         return;
-    const Spline& path = *spline.get();
+    const Spline::WorldPoints path = spline.get()->GetWorldPoints();
     // The spline's start sits on this object, whichever way the particles run.
-    const glm::vec3 offset = anchor->position() - path.GetPoint(0.0f);
+    const glm::vec3 offset = anchor->position() - path(0.0f);
     Particle* records = particles.data();
     for (int i = 0; i < count; ++i)
-        records[i].position = path.GetPoint(SplineParameter(records[i], firstToLast)) + offset;
+        records[i].position = path(SplineParameter(records[i], firstToLast)) + offset;
 }
 
 void ParticlesFollowBezier::VisitFields(FieldVisitor& v) {

@@ -52,6 +52,20 @@ public:
     // object's position, one with a single point that point. Throws std::invalid_argument
     // when points set through VisitFields are not finite.
     glm::vec3 GetPoint(float t) const;
+
+    // The world points for many lookups in a row, such as one per particle in a frame: the
+    // placement is checked once, when the view is taken, instead of at every point. Valid
+    // until the spline or its object changes.
+    class WorldPoints {
+    public:
+        glm::vec3 operator()(float t) const { return Lerp(*table_, t); }
+
+    private:
+        friend class Spline;
+        explicit WorldPoints(const std::vector<glm::vec3>& table) : table_(&table) {}
+        const std::vector<glm::vec3>* table_;
+    };
+    WorldPoints GetWorldPoints() const { return WorldPoints(World()); }
     glm::vec3 GetLocalPoint(float t) const;
     // The unit direction of travel at t in world space, or zero where the spline has no
     // length (no points, one point, all points on one spot).
