@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/ParticleSystem.h"
 #include "platform/spline/Spline.h"
 
 #include <stdexcept>
@@ -24,8 +26,8 @@ public:
         static std::vector<std::string> list;
         return list;
     }
-    static int& classWide() {
-        static int value = 7;
+    static std::int32_t& classWide() {
+        static std::int32_t value = 7;
         return value;
     }
 
@@ -62,14 +64,22 @@ public:
     Event<> onPing;
     int pings = 0;
     float speedAtCreate = -1.0f;
+    // The partner's speed as this probe's OnCreate saw it: shows whether every component of
+    // a file had its fields before the first OnCreate ran.
+    float partnerSpeedAtCreate = -1.0f;
 
     void Ping() { ++pings; }
 
     void OnCreate() override {
         speedAtCreate = speed;
+        if (const Probe* p = partner.get())
+            partnerSpeedAtCreate = p->speed;
         calls().push_back(gameObject().name() + ".OnCreate");
     }
     void OnEnable() override { calls().push_back(gameObject().name() + ".OnEnable"); }
+    void OnDisable() override { calls().push_back(gameObject().name() + ".OnDisable"); }
+    void OnStart() override { calls().push_back(gameObject().name() + ".OnStart"); }
+    void OnDestroy() override { calls().push_back(gameObject().name() + ".OnDestroy"); }
 
     void VisitFields(FieldVisitor& v) override {
         v.Visit("flag", flag);
@@ -107,5 +117,10 @@ public:
         v.Method("Fail", [] { throw std::runtime_error("probe failure"); });
     }
 };
+
+// Registers Probe with its class-wide field, as a wallpaper folder registers its types.
+inline void RegisterProbe(ComponentRegistry& registry) {
+    registry.Register<Probe>([](FieldVisitor& v) { v.Visit("classWide", Probe::classWide()); });
+}
 
 } // namespace wp::testing
