@@ -10,6 +10,7 @@
 #include "platform/engine/ParticleSystem.h"
 #include "platform/host/WallpaperHost.h"
 
+#include <cstdint>
 #include <type_traits>
 
 namespace wp {
@@ -141,7 +142,7 @@ Json ScheduledJson(const Scheduler& scheduler) {
 
 nlohmann::ordered_json DumpState(Engine& engine, const ComponentRegistry& registry) {
     Json dump;
-    dump["frame"] = engine.frameCount();
+    dump["frameCount"] = engine.frameCount();
     dump["time"] = TimeJson(engine.time());
     const DateTime now = engine.time().Now();
     dump["wallClock"] = Json{{"iso", FormatDateTime(now)}, {"ticks", now.ticks}};
@@ -173,7 +174,12 @@ nlohmann::ordered_json DumpState(Engine& engine, const ComponentRegistry& regist
             statics[type] = std::move(fields);
     }
     dump["statics"] = std::move(statics);
-    dump["emitters"] = EmittersJson(engine.scene());
+    Json emitters = EmittersJson(engine.scene());
+    std::int64_t liveParticles = 0;
+    for (const Json& e : emitters)
+        liveParticles += e["particleCount"].get<std::int64_t>();
+    dump["liveParticleCount"] = liveParticles;
+    dump["emitters"] = std::move(emitters);
 
     WallpaperHost& host = engine.host();
     Json preferences = Json::object();
