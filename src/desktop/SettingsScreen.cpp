@@ -113,23 +113,27 @@ int GridColumns(float minCellWidth, int most) {
 SettingsScreen::SettingsScreen(WallpaperHost& host) : store_(host) {}
 
 void SettingsScreen::Open(const SettingsScreenPage& page) {
-    pageName_ = std::string(page.name);
+    error_.clear();
+    CommitDraggedColor();
     pageTitle_ = std::string(page.title);
     sections_ = page.sections;
     open_ = true;
     scrollToTop_ = true;
-    error_.clear();
 }
 
 void SettingsScreen::Close() {
+    CommitDraggedColor();
+    open_ = false;
+    colorPickerOpen_ = false;
+    rects_.clear();
+}
+
+void SettingsScreen::CommitDraggedColor() {
     // A colour still held in the picker is the user's last choice; keep it.
     if (colorDragged_) {
         const std::int32_t argb = *std::exchange(colorDragged_, std::nullopt);
         Commit({&setting::kBackgroundColor, argb});
     }
-    open_ = false;
-    colorPickerOpen_ = false;
-    rects_.clear();
 }
 
 std::optional<SettingsScreen::Rect> SettingsScreen::WidgetRect(std::string_view id) const {
@@ -151,7 +155,12 @@ void SettingsScreen::Commit(const SettingEdit& edit) {
         error_.clear();
     } catch (const std::runtime_error& e) {
         // The store keeps the value staged and saves it with the next write that succeeds.
-        error_ = "Could not save " + std::string(edit.key->key) + ": " + e.what();
+        std::string_view name = edit.key->key;
+        for (const SettingsScreenItem& item : SettingsScreenItems()) {
+            if (item.key == edit.key)
+                name = item.label;
+        }
+        error_ = "Could not save " + Quoted(name) + ": " + e.what();
     }
 }
 
@@ -239,11 +248,9 @@ void SettingsScreen::DrawItem(const SettingsScreenItem& item) {
         DrawSwitch(item);
         break;
     case SettingWidget::Choice:
+    case SettingWidget::Steps:
     case SettingWidget::Interval:
         DrawChoice(item);
-        break;
-    case SettingWidget::Steps:
-        DrawSteps(item);
         break;
     case SettingWidget::Gradient:
         DrawGradient(item);
@@ -273,75 +280,75 @@ void SettingsScreen::DrawSwitch(const SettingsScreenItem& item) {
 void SettingsScreen::DrawChoice(const SettingsScreenItem& item) {
     if (!BeginRow(item))
         return;
-    const std::string text = store_.ReadText(*item.key);
     const std::optional<std::int32_t> value = store_.ReadDecimal(*item.key);
     const SettingOption* current = value ? FindSettingOption(item.options, *value) : nullptr;
-    std::string preview;
-    if (current != nullptr)
-        preview = std::string(current->label);
-    else if (value && item.widget == SettingWidget::Interval)
-        preview = FormatInterval(*value);
-    else if (value)
-        preview = "Other (" + std::to_string(*value) + ")";
-    else
-        preview = "Not a number";
-
-    ImGui::SetNextItemWidth(-FLT_MIN);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = ImGui::CalcItemWidth();
-    std::optional<std::int32_t> picked;
-    if (ImGui::BeginCombo("##choice", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
-        for (const SettingOption& option : item.options) {
-            const bool selected = current == &option;
-            const std::string label(option.label);
-            if (ImGui::Selectable(label.c_str(), selected) && !selected)
-                picked = option.value;
-            if (selected)
-                ImGui::SetItemDefaultFocus();
-        }
-        ImGui::EndCombo();
-    }
-    rects_[std::string(item.key->key)] = {at.x, at.y, width, ImGui::GetFrameHeight()};
-    if (!value)
-        WarningText("Stored text " + Quoted(text) + " is no whole number; pick a value.");
-    ImGui::EndTable();
-    if (picked)
-        Commit({item.key, *picked});
-}
-
-void SettingsScreen::DrawSteps(const SettingsScreenItem& item) {
-    if (!BeginRow(item))
-        return;
-    const std::optional<std::int32_t> value = store_.ReadDecimal(*item.key);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float gap = style.ItemInnerSpacing.x * 0.5f;
+    const float pad = style.FramePadding.x * 0.25f; // narrow buttons need the room
     const auto count = static_cast<float>(item.options.size());
-    const float width = (ImGui::GetContentRegionAvail().x - gap * (count - 1.0f)) / count;
-    std::optional<std::int32_t> picked;
-    // Narrow buttons: the labels need the room more than the padding does.
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        {style.FramePadding.x * 0.25f, style.FramePadding.y});
-    ImGui::BeginGroup();
+    const float buttonWidth = (ImGui::GetContentRegionAvail().x - gap * (count - 1.0f)) / count;
+    float widest = 0;
     for (const SettingOption& option : item.options) {
-        const bool selected = value && *value == option.value;
-        if (&option != item.options.data())
-            ImGui::SameLine(0, gap);
-        ImGui::PushStyleColor(
-            ImGuiCol_Button,
-            ImGui::GetStyleColorVec4(selected ? ImGuiCol_HeaderActive : ImGuiCol_Button));
         const std::string label(option.label);
-        if (ImGui::Button(label.c_str(), {width, 0}) && !selected)
-            picked = option.value;
-        ImGui::PopStyleColor();
+        widest = std::max(widest, ImGui::CalcTextSize(label.c_str()).x);
     }
-    ImGui::EndGroup();
-    ImGui::PopStyleVar();
-    Remember(item.key->key);
+    // Steps read best as a row of buttons; where the row is too narrow for their labels
+    // they fold into a drop-down like the other choices.
+    const bool buttons =
+        item.widget == SettingWidget::Steps && buttonWidth >= widest + 2.0f * pad + 2.0f;
+
+    std::optional<std::int32_t> picked;
+    if (buttons) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {pad, style.FramePadding.y});
+        ImGui::BeginGroup();
+        for (const SettingOption& option : item.options) {
+            const bool selected = current == &option;
+            if (&option != item.options.data())
+                ImGui::SameLine(0, gap);
+            ImGui::PushStyleColor(
+                ImGuiCol_Button,
+                ImGui::GetStyleColorVec4(selected ? ImGuiCol_HeaderActive : ImGuiCol_Button));
+            const std::string label(option.label);
+            if (ImGui::Button(label.c_str(), {buttonWidth, 0}) && !selected)
+                picked = option.value;
+            ImGui::PopStyleColor();
+        }
+        ImGui::EndGroup();
+        ImGui::PopStyleVar();
+        Remember(item.key->key);
+    } else {
+        std::string preview;
+        if (current != nullptr)
+            preview = std::string(current->label);
+        else if (value && item.widget == SettingWidget::Interval)
+            preview = FormatInterval(*value);
+        else if (value)
+            preview = "Other (" + std::to_string(*value) + ")";
+        else
+            preview = "Not a number";
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const float width = ImGui::CalcItemWidth();
+        if (ImGui::BeginCombo("##choice", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
+            for (const SettingOption& option : item.options) {
+                const bool selected = current == &option;
+                const std::string label(option.label);
+                if (ImGui::Selectable(label.c_str(), selected) && !selected)
+                    picked = option.value;
+                if (selected)
+                    ImGui::SetItemDefaultFocus();
+            }
+            ImGui::EndCombo();
+        }
+        // The open list is a window of its own, so the combo's box is measured by hand.
+        rects_[std::string(item.key->key)] = {at.x, at.y, width, ImGui::GetFrameHeight()};
+    }
+
     if (!value) {
         WarningText("Stored text " + Quoted(store_.ReadText(*item.key)) +
-                    " is no whole number; pick a step.");
-    } else if (FindSettingOption(item.options, *value) == nullptr) {
-        WarningText("Stored step " + std::to_string(*value) + " is not one of these; pick one.");
+                    " is no whole number; pick a value.");
+    } else if (current == nullptr && item.widget == SettingWidget::Steps) {
+        WarningText("Stored step " + std::to_string(*value) + " is none of these; pick one.");
     }
     ImGui::EndTable();
     if (picked)

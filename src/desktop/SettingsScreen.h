@@ -43,19 +43,18 @@ private:
     void DrawHeader();
     void DrawItem(const SettingsScreenItem& item);
     void DrawSwitch(const SettingsScreenItem& item);
-    void DrawChoice(const SettingsScreenItem& item);
-    void DrawSteps(const SettingsScreenItem& item);
+    void DrawChoice(const SettingsScreenItem& item); // Choice, Steps and Interval
     void DrawGradient(const SettingsScreenItem& item);
     void DrawColor(const SettingsScreenItem& item);
     void DrawCandidates(const SettingsScreenItem& item);
     void DrawReset();
     // Writes one edit; a store that cannot write leaves its message on the panel.
     void Commit(const SettingEdit& edit);
+    void CommitDraggedColor();
     void Remember(std::string_view id);
 
     SettingsScreenStore store_;
     bool open_ = false;
-    std::string pageName_;
     std::string pageTitle_;
     std::uint32_t sections_ = 0;
     bool scrollToTop_ = false;
