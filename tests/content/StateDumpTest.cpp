@@ -1,0 +1,175 @@
+// The state dump: every field of every component under its own name in the forms the
+// loader reads back, class-wide fields, the emitters' trail colour, and valid JSON.
+#include "Probe.h"
+
+#include "content/SceneLoader.h"
+#include "content/StateDump.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace wp::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::filesystem::path kFixtures =
+    std::filesystem::path(WP_ASSET_DIR).parent_path() / "tests" / "content" / "fixtures";
+
+class StateDumpTest : public ::testing::Test {
+protected:
+    StateDumpTest() {
+        RegisterEngineComponents(registry);
+        RegisterProbe(registry);
+    }
+
+    static const Json& Object(const Json& dump, const std::string& path) {
+        for (const Json& o : dump.at("objects")) {
+            if (o.at("path") == path)
+                return o;
+        }
+        throw std::runtime_error("no object " + path + " in the dump");
+    }
+    static const Json& Fields(const Json& dump, const std::string& path, const std::string& type) {
+        for (const Json& c : Object(dump, path).at("components")) {
+            if (c.at("type") == type)
+                return c.at("fields");
+        }
+        throw std::runtime_error("no " + type + " on " + path + " in the dump");
+    }
+
+    Engine engine;
+    ComponentRegistry registry;
+    SceneLoader loader{registry};
+};
+
+TEST_F(StateDumpTest, EveryFieldOfEveryComponentUnderItsOwnName) {
+    loader.LoadFile(engine.scene(), kFixtures / "every-field.json");
+    const Json dump = DumpState(engine, registry);
+
+    // In visit order, each in the form the scene loader reads.
+    const Json expected = Json::parse(R"({
+        "flag": true, "count": -42, "big": 9000000000, "speed": 2.5, "precise": 0.125,
+        "label": "hello", "v2": [1, 2], "v3": [1, 2, 3], "v4": [1, 2, 3, 4],
+        "q": [0, 0.7071068, 0, 0.7071068],
+        "color": {"r": 0.5, "g": 0.25, "b": 0, "a": 1},
+        "box": {"center": [1, 0, 0], "extents": [2, 3, 4]},
+        "when": {"iso": "2024-02-29T13:45:30.5000000", "ticks": 638448111305000000},
+        "span": {"ticks": 15000000, "seconds": 1.5},
+        "gradient": {
+            "colorKeys": [{"color": {"r": 1, "g": 0, "b": 0, "a": 1}, "time": 0},
+                          {"color": {"r": 0, "g": 0, "b": 1, "a": 1}, "time": 1}],
+            "alphaKeys": [{"alpha": 0.5, "time": 0.5}]},
+        "colorSetting": {"mode": "TwoColors",
+                         "color": {"r": 1, "g": 1, "b": 0, "a": 1},
+                         "colorMin": {"r": 0, "g": 1, "b": 1, "a": 0.5},
+                         "gradient": null, "gradientMin": null},
+        "material": {"name": "trail", "color": {"r": 1, "g": 0, "b": 1, "a": 1},
+                     "textures": {"_MainTex": "glow", "_Mask": null}},
+        "texture": "white", "textures": ["glow", null, "white"],
+        "words": ["one", "two"], "board": [[0.6, 0.6], [1, 0.5]],
+        "path3": [[0, 0, 0], [1, 1, 1]], "data": [[1, 2, 3, 4]],
+        "particles": {"length": 0},
+        "points": [{"position": [0, 0, 0], "handleIn": [0, 0, 0], "handleOut": [1, 0, 0]},
+                   {"position": [2, 0, 0], "handleIn": [-1, 0, 0], "handleOut": [0, 0, 0]}],
+        "target": "/B", "spline": "/B/Path#Spline",
+        "splines": ["/B/Path#Spline", null, "/B/Path#Spline"],
+        "partner": "/B#Probe", "mode": "Busy", "onPing": {"handlers": 0}})");
+    EXPECT_EQ(Fields(dump, "/A", "Probe"), expected);
+
+    const Json& b = Object(dump, "/B");
+    EXPECT_EQ(b.at("children"), Json::parse(R"(["/B/Path"])"));
+    EXPECT_EQ(b.at("components").at(0).at("enabled"), true);
+    const Json& spline = Fields(dump, "/B/Path", "Spline");
+    EXPECT_EQ(spline.at("loop"), true);
+    EXPECT_EQ(spline.at("points").size(), 16u);
+}
+
+TEST_F(StateDumpTest, LoaderReadsBackWhatTheDumpWrote) {
+    loader.LoadFile(engine.scene(), kFixtures / "every-field.json");
+    const Json first = Fields(DumpState(engine, registry), "/A", "Probe");
+
+    // Run-time state (live particles, event handlers) is not authored; the rest is.
+    Json fields = first;
+    fields.erase("particles");
+    fields.erase("onPing");
+    const Json file = {
+        {"textures", {{"white", "textures/trail0.png"}, {"glow", "textures/trail1.png"}}},
+        {"objects",
+         {{{"name", "A"}, {"components", {{{"type", "Probe"}, {"fields", fields}}}}},
+          {{"name", "B"},
+           {"components", {{{"type", "Probe"}}}},
+           {"children", {{{"name", "Path"}, {"components", {{{"type", "Spline"}}}}}}}}}}};
+    engine.scene().Clear();
+    loader.LoadText(engine.scene(), file.dump(), "again.json", AssetSource());
+    EXPECT_EQ(Fields(DumpState(engine, registry), "/A", "Probe"), first);
+}
+
+TEST_F(StateDumpTest, OutputRoundTripsAsJsonWithNonFiniteNumbersAsText) {
+    const auto roots = loader.LoadText(engine.scene(), R"({"objects": [
+        {"name": "A", "components": [{"type": "Probe"}]},
+        {"name": "B", "components": [{"type": "Probe", "fields": {"speed": 0.1}}]}]})",
+                                       "finite.json", AssetSource());
+    auto* a = roots[0]->GetComponent<Probe>();
+    a->speed = std::numeric_limits<float>::quiet_NaN();
+    a->precise = std::numeric_limits<double>::infinity();
+    a->v3.x = -std::numeric_limits<float>::infinity();
+    engine.log().Warning("a \"quoted\"\nline");
+    engine.time().SetFixedStep(0.1f);
+    engine.Step(0.1);
+
+    const Json dump = DumpState(engine, registry);
+    const std::string text = dump.dump(2);
+    EXPECT_EQ(Json::parse(text), dump);
+
+    const Json& fields = Fields(dump, "/A", "Probe");
+    EXPECT_EQ(fields.at("speed"), "NaN");
+    EXPECT_EQ(fields.at("precise"), "Infinity");
+    EXPECT_EQ(fields.at("v3").at(0), "-Infinity");
+    // A float prints as the shortest text that reads back to it, not as its double.
+    EXPECT_NE(text.find("\"speed\": 0.1,"), std::string::npos);
+    EXPECT_EQ(text.find("0.10000000149"), std::string::npos);
+    EXPECT_EQ(dump.at("log").back().at("text"), "a \"quoted\"\nline");
+}
+
+TEST_F(StateDumpTest, ClassWideFieldsOfTheTypesThatHaveThem) {
+    const std::int32_t saved = Probe::classWide();
+    Probe::classWide() = 9;
+    const Json statics = DumpState(engine, registry).at("statics");
+    Probe::classWide() = saved;
+    EXPECT_EQ(statics, Json::parse(R"({"Probe": {"classWide": 9}})"));
+}
+
+TEST_F(StateDumpTest, EmittersShowTrailColourOverLifetimeModeAndKeys) {
+    loader.LoadText(engine.scene(), R"({"objects": [
+        {"name": "Plain", "components": [{"type": "ParticleSystem"}]},
+        {"name": "Group", "children": [{"name": "Sparks", "components": [
+            {"type": "ParticleSystem", "fields": {"colorOverLifetime": {"mode": "Gradient",
+                "gradient": {"colorKeys": [{"color": [1, 0, 0], "time": 0},
+                                           {"color": [0, 0.5, 1], "time": 1}],
+                             "alphaKeys": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]}}}}]}]}
+        ]})",
+                    "emitters.json", AssetSource());
+    const Json emitters = DumpState(engine, registry).at("emitters");
+    ASSERT_EQ(emitters.size(), 2u);
+    EXPECT_EQ(emitters[0].at("component"), "/Plain#ParticleSystem");
+    EXPECT_EQ(emitters[0].at("trailColorOverLifetime").at("mode"), "Color");
+    EXPECT_EQ(emitters[0].at("trailColorOverLifetime").at("gradient"), nullptr);
+    EXPECT_EQ(emitters[1].at("component"), "/Group/Sparks#ParticleSystem");
+    EXPECT_EQ(emitters[1].at("trailColorOverLifetime"), Json::parse(R"({
+        "mode": "Gradient",
+        "color": {"r": 1, "g": 1, "b": 1, "a": 1}, "colorMin": {"r": 1, "g": 1, "b": 1, "a": 1},
+        "gradient": {
+            "colorKeys": [{"color": {"r": 1, "g": 0, "b": 0, "a": 1}, "time": 0},
+                          {"color": {"r": 0, "g": 0.5, "b": 1, "a": 1}, "time": 1}],
+            "alphaKeys": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]},
+        "gradientMin": null})"));
+}
+
+} // namespace
+} // namespace wp::testing
