@@ -178,6 +178,8 @@ void SettingsScreen::Draw() {
                       std::max(display.y - 2.0f * marginY, font * 6.0f));
     ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
     ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+    if (scrollToTop_)
+        ImGui::SetNextWindowFocus(); // just opened: Escape and the keyboard reach it at once
     constexpr ImGuiWindowFlags kPanel =
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
