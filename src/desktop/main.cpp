@@ -5,6 +5,7 @@
 #include "desktop/PrefsCommand.h"
 #include "desktop/SimulateCommand.h"
 // --- Further commands: their headers ---
+#include "desktop/RunCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,13 +29,13 @@ int main(int argc, char** argv) {
     wp::AddPrefsCommand(app);
     wp::AddGradientsCommand(app);
     // --- Further commands: one Add...Command(app) line each ---
+    wp::AddRunCommand(app);
 
     try {
         app.parse(argc, argv);
         if (app.get_subcommands().empty()) {
             // --- No command: the wallpaper in its window ---
-            std::cerr << "run: not available in this build\n";
-            return kFailure;
+            return wp::RunRunCommand(wp::RunRequest{}, std::cerr);
         }
     } catch (const CLI::RuntimeError& e) {
         // A command ran and reports its own exit code; it has already said why.

@@ -1,0 +1,44 @@
+// `wallpaper run` (and plain `wallpaper`): the live wallpaper in a window, full screen, or as
+// the X11 desktop background. Paces frames to the engine's frame-rate target, stops
+// simulating and drawing while hidden, follows edits of the preference file, and opens
+// the settings screen on the wallpaper's multi-tap.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace wp {
+
+struct RunRequest {
+    glm::ivec2 size{540, 960}; // window pixels, each 1..16384; ignored on the desktop
+    bool fullscreen = false;
+    bool desktop = false; // the X11 desktop background: below all others, covering the screen
+    bool preview = false; // the host's preview flag
+    bool showFps = false; // add the frame-time readout
+    std::optional<std::filesystem::path> prefs; // the store, read and written; nullopt: default
+    std::optional<std::filesystem::path> scene; // nullopt: the embedded default scene
+    std::optional<std::uint64_t> seed;          // nullopt: a new one every run
+};
+
+// Runs until the window closes, SIGINT or SIGTERM. Returns 0 on a clean exit, 2 for bad
+// usage (a bad size, an unreadable or invalid scene file, a scene without a camera) and 1
+// for failures (no display, no OpenGL ES 3.0, --desktop off X11). Diagnostics and the
+// wallpaper's warnings and errors go to err.
+int RunRunCommand(const RunRequest& request, std::ostream& err);
+
+// Parses "WxH" (e.g. "540x960"); throws std::invalid_argument naming the text otherwise.
+glm::ivec2 ParseWindowSize(const std::string& text);
+
+// Registers `run` on app.
+void AddRunCommand(CLI::App& app);
+
+} // namespace wp
