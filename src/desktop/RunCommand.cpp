@@ -1,7 +1,7 @@
 #include "desktop/RunCommand.h"
 
 #include "content/SceneError.h"
-#include "desktop/FrameLoopGate.h"
+#include "desktop/RunFrameGate.h"
 #include "desktop/ImGuiLayer.h"
 #include "desktop/Pacer.h"
 #include "desktop/PreferenceFile.h"
@@ -247,7 +247,7 @@ private:
     SettingsScreen screen_;
     RunInput input_;
     FramePacer pacer_;
-    FrameLoopGate gate_;
+    RunFrameGate gate_;
     std::unique_ptr<PreferenceFileWatcher> watcher_;
     FrameHooks hooks_;
     glm::ivec2 drawableSize_{0, 0};

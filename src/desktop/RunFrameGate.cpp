@@ -1,4 +1,4 @@
-#include "desktop/FrameLoopGate.h"
+#include "desktop/RunFrameGate.h"
 
 namespace wp {
 
@@ -7,7 +7,7 @@ namespace wp {
 //   true      false        false   no       no
 //   false     false        -       no       no
 //   false     true         true    yes      yes
-FrameDecision FrameLoopGate::Next(bool visible) {
+FrameDecision RunFrameGate::Next(bool visible) {
     FrameDecision decision;
     if (visible != reported_) {
         reported_ = visible;

@@ -18,7 +18,7 @@ struct FrameDecision {
     bool runFrame = false;
 };
 
-class FrameLoopGate {
+class RunFrameGate {
 public:
     // visible: the window can be seen now (shown, not minimised, not fully covered).
     FrameDecision Next(bool visible);
