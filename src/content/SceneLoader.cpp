@@ -28,6 +28,9 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t kFormatVersion = 1;
+// Planning, building and destroying walk the hierarchy recursively; a bound on its depth
+// turns a runaway file into an error instead of a stack overflow.
+constexpr std::size_t kMaxDepth = 128;
 
 std::string Quote(std::string_view s) {
     return "\"" + std::string(s) + "\"";
@@ -152,7 +155,7 @@ public:
         const ScenePlace objectsAt = top / "objects";
         objectsAt.RequireArray(doc["objects"]);
         for (std::size_t i = 0; i < doc["objects"].size(); ++i)
-            roots_.push_back(PlanObject(doc["objects"][i], objectsAt / i, true));
+            roots_.push_back(PlanObject(doc["objects"][i], objectsAt / i, 0));
         for (ObjectPlan& root : roots_)
             IndexIds(root);
         if (doc.contains("textures"))
@@ -271,7 +274,9 @@ private:
         return found;
     }
 
-    ObjectPlan PlanObject(const json& j, const ScenePlace& at, bool root) {
+    ObjectPlan PlanObject(const json& j, const ScenePlace& at, std::size_t depth) {
+        if (depth >= kMaxDepth)
+            at.Fail("objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
         at.RequireObject(j, {"name", "comment", "active", "persistent", "position", "rotation",
                              "quaternion", "scale", "components", "children"});
         ObjectPlan o(at);
@@ -286,7 +291,7 @@ private:
             o.active = (at / "active").Bool(j["active"]);
         if (j.contains("persistent")) {
             o.persistent = (at / "persistent").Bool(j["persistent"]);
-            if (!root)
+            if (depth > 0)
                 (at / "persistent").Fail("only a top-level object can persist across loads");
         }
         if (j.contains("position"))
@@ -314,7 +319,7 @@ private:
             const ScenePlace list = at / "children";
             list.RequireArray(j["children"]);
             for (std::size_t i = 0; i < j["children"].size(); ++i)
-                o.children.push_back(PlanObject(j["children"][i], list / i, false));
+                o.children.push_back(PlanObject(j["children"][i], list / i, depth + 1));
         }
         // The plans move into their parent's list; ids point at them only once all are in
         // place (see IndexIds).

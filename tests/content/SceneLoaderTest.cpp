@@ -329,6 +329,32 @@ TEST_F(SceneLoaderTest, EveryTruncatedPrefixIsRejected) {
     EXPECT_EQ(Paths(), (std::vector<std::string>{"/A"}));
 }
 
+TEST_F(SceneLoaderTest, RunawayNestingIsAnErrorNotAStackOverflow) {
+    const auto nested = [](int depth) {
+        std::string text = R"({"objects": [)";
+        for (int i = 0; i < depth; ++i)
+            text += R"({"name": "n", "children": [)";
+        for (int i = 0; i < depth; ++i)
+            text += "]}";
+        return text + "]}";
+    };
+    Load(nested(128), "deep.json");
+    EXPECT_EQ(engine.scene().objects().size(), 128u);
+    engine.scene().Clear();
+
+    std::string place = "/objects/0";
+    for (int i = 0; i < 128; ++i)
+        place += "/children/0";
+    try {
+        Load(nested(100000), "deep.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(e.place(), place);
+        EXPECT_NE(e.reason().find("deeper than 128"), std::string::npos) << e.reason();
+    }
+    EXPECT_TRUE(Paths().empty());
+}
+
 TEST_F(SceneLoaderTest, MissingSceneFileOrEmbeddedSceneIsASceneError) {
     const std::filesystem::path missing = kFixtures / "no-such-scene.json";
     try {
