@@ -5,6 +5,7 @@
 #include "desktop/PrefsCommand.h"
 #include "desktop/SimulateCommand.h"
 // --- Further commands: their headers ---
+#include "desktop/RenderCommand.h"
 #include "desktop/RunCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     wp::AddPrefsCommand(app);
     wp::AddGradientsCommand(app);
     // --- Further commands: one Add...Command(app) line each ---
+    wp::AddRenderCommand(app);
     wp::AddRunCommand(app);
 
     try {
