@@ -1,0 +1,286 @@
+// The built `wallpaper` program, run as a user runs it: arguments in, exit code, standard
+// output and standard error out. Only the program's path is known here.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() /
+                ("wp-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    fs::path Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+        return path_ / name;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs the program with its output in files (no pipe to fill up) and a configuration
+// directory of its own, so the user's settings are never in reach.
+Result RunWallpaper(const std::vector<std::string>& args) {
+    const TempDir io;
+    const std::string outPath = (io.path() / "out").string();
+    const std::string errPath = (io.path() / "err").string();
+    const std::string config = "XDG_CONFIG_HOME=" + (io.path() / "config").string();
+
+    std::vector<std::string> argStore{WP_WALLPAPER_PROGRAM};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore{config};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+            envStore.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Result r;
+    if (spawned != 0) {
+        r.err = "cannot start " + argStore[0];
+        return r;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        r.code = WEXITSTATUS(status);
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    return r;
+}
+
+// Runs `simulate` and returns its dump; a failed run fails the test.
+Json Simulate(std::vector<std::string> args) {
+    args.insert(args.begin(), "simulate");
+    const Result r = RunWallpaper(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    try {
+        return Json::parse(r.out);
+    } catch (const Json::parse_error& e) {
+        ADD_FAILURE() << "not JSON: " << e.what();
+        return Json::object();
+    }
+}
+
+const Json& ComponentOf(const Json& dump, const std::string& type) {
+    for (const Json& object : dump["objects"]) {
+        for (const Json& c : object["components"]) {
+            if (c["type"] == type)
+                return c;
+        }
+    }
+    static const Json none;
+    ADD_FAILURE() << "no " << type << " in the dump";
+    return none;
+}
+
+const Json& TrailKeys(const Json& dump) {
+    return dump["emitters"].at(0)["trailColorOverLifetime"]["gradient"]["colorKeys"];
+}
+
+std::string PrefsXml(const std::string& entries) {
+    return "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n" + entries +
+           "</map>\n";
+}
+
+TEST(WallpaperProgramTest, SimulateDumpsTheStateWithEveryFieldUnderItsOwnName) {
+    const Json dump = Simulate({"--frames", "10", "--dump", "-"});
+    EXPECT_EQ(dump["frameCount"], 10);
+    EXPECT_TRUE(dump["time"].contains("frameTime"));
+    EXPECT_EQ(dump["targetFrameRate"], 60);
+    EXPECT_EQ(dump["gyroscope"]["enabled"], true);
+    EXPECT_TRUE(dump["camera"].contains("orthographicSize"));
+    EXPECT_TRUE(dump["camera"].contains("backgroundColor"));
+    EXPECT_EQ(dump["emitters"].at(0)["trailColorOverLifetime"]["mode"], "Gradient");
+    EXPECT_FALSE(TrailKeys(dump).empty());
+    EXPECT_GT(dump["liveParticleCount"].get<int>(), 0);
+    EXPECT_TRUE(dump["preferences"].is_object());
+    EXPECT_TRUE(dump["settingsRequests"].is_array());
+    EXPECT_TRUE(dump["log"].is_array());
+
+    struct Case {
+        const char* type;
+        std::vector<const char*> fields;
+    };
+    const Case cases[] = {
+        {"AndroidPreferences",
+         {"fps_key", "colorGradient_key", "randomParticleTypeList_key", "randomTimer",
+          "randomWallpaper", "openSettings", "cameraGyroMoveAuto", "fps", "colorGradient",
+          "randomColorGradientList", "backgoundColor"}},
+        {"Manager",
+         {"sceneBoardV", "sceneBoard", "isVisible", "startTimer", "timeDelta", "CAM", "board",
+          "sceneBounds", "shapes", "paths", "parTextures", "activeParticle", "activeGroup",
+          "camera", "symulationSpeed", "minTime", "maxTime"}},
+        {"SetTravelTime", {"min", "max"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const Json& fields = ComponentOf(dump, c.type)["fields"];
+        for (const char* field : c.fields)
+            EXPECT_TRUE(fields.contains(field)) << field;
+    }
+    EXPECT_EQ(ComponentOf(dump, "AndroidPreferences")["fields"]["fps"], 60);
+}
+
+TEST(WallpaperProgramTest, EventsChangeTheRunningWallpaper) {
+    const TempDir dir;
+    const Json before = Simulate({"--frames", "3"});
+
+    const auto gradient = dir.Write("gradient.json", R"([{"frame": 1, "type": "preference",
+        "key": "ColorGradient_key", "value": "12"}])");
+    const Json changed = Simulate({"--frames", "3", "--events", gradient.string()});
+    EXPECT_NE(TrailKeys(changed), TrailKeys(before));
+    EXPECT_EQ(ComponentOf(changed, "AndroidPreferences")["fields"]["colorGradient"], 12);
+    EXPECT_EQ(changed["preferences"]["ColorGradient_key"]["value"], "12");
+
+    // Two taps a few frames apart are the multi-tap that opens the settings screen.
+    const auto taps = dir.Write("taps.json", R"([{"frame": 1, "type": "tap", "x": 10, "y": 10},
+        {"frame": 5, "type": "tap", "x": 12, "y": 11}])");
+    EXPECT_EQ(Simulate({"--frames", "4", "--events", taps.string()})["settingsRequests"].size(),
+              0u);
+    EXPECT_EQ(Simulate({"--frames", "8", "--events", taps.string()})["settingsRequests"].size(),
+              1u);
+}
+
+TEST(WallpaperProgramTest, AResetEventClearsTheStoreAndReloadsTheDefaults) {
+    const TempDir dir;
+    const auto prefs = dir.Write("prefs.xml", PrefsXml("    <string name=\"FPS_key\">30</string>\n"
+                                                       "    <string name=\"ColorGradient_key\">12"
+                                                       "</string>\n"));
+    const auto reset =
+        dir.Write("reset.json", R"([{"frame": 2, "type": "custom", "name": "reset"}])");
+    const Json before = Simulate({"--frames", "2", "--prefs", prefs.string()});
+    EXPECT_EQ(before["targetFrameRate"], 30);
+    EXPECT_EQ(before["preferences"].size(), 2u);
+
+    const Json after =
+        Simulate({"--frames", "4", "--prefs", prefs.string(), "--events", reset.string()});
+    EXPECT_EQ(after["targetFrameRate"], 60);
+    EXPECT_TRUE(after["preferences"].empty());
+    EXPECT_EQ(ComponentOf(after, "AndroidPreferences")["fields"]["colorGradient"], 0);
+    EXPECT_NE(TrailKeys(after), TrailKeys(before));
+}
+
+TEST(WallpaperProgramTest, APreferenceFileIsReadButNeverWritten) {
+    const TempDir dir;
+    const std::string text = PrefsXml("    <string name=\"FPS_key\">30</string>\n");
+    const auto prefs = dir.Write("prefs.xml", text);
+    const auto events = dir.Write("events.json", R"([
+        {"frame": 0, "type": "preference", "key": "FPS_key", "value": "20"},
+        {"frame": 1, "type": "preference", "key": "CameraMove_key", "value": true},
+        {"frame": 2, "type": "custom", "name": "reset"}])");
+    const auto written = fs::last_write_time(prefs);
+
+    const Json dump =
+        Simulate({"--frames", "3", "--prefs", prefs.string(), "--events", events.string()});
+    EXPECT_TRUE(dump["preferences"].empty());
+    EXPECT_EQ(ReadFile(prefs), text);
+    EXPECT_EQ(fs::last_write_time(prefs), written);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"events.json", "prefs.xml"}));
+}
+
+TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
+    const TempDir dir;
+    const auto badEvents = dir.Write("bad.json", R"([{"frame": 0, "type": "visibility",
+        "visible": false}, {"frame": 1, "type": "wobble"}])");
+    const auto corrupt = dir.Write("corrupt.xml", "<map><int name=\"FPS_key\" value=");
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"simulate", "--events", badEvents.string()},
+         badEvents.string() + ": event 1: unknown type \"wobble\""},
+        {{"simulate", "--bogus"}, "--bogus"},
+        {{"simulate", "--prefs", (dir.path() / "none.xml").string()},
+         (dir.path() / "none.xml").string() + ": cannot read"},
+        {{"simulate", "--prefs", corrupt.string()}, corrupt.string() + ": "},
+        {{"simulate", "--events", (dir.path() / "none.json").string()}, "cannot read"},
+        {{"simulate", "--scene", (dir.path() / "none.json").string()}, "none.json"},
+        {{"simulate", "--frames", "many"}, "--frames"},
+        {{"simulate", "--size", "1080"}, "WxH"},
+        {{"simulate", "--clock", "noon"}, "--clock noon"},
+        {{"no-such-command"}, "no-such-command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Result r = RunWallpaper(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+TEST(WallpaperProgramTest, HelpSucceedsAndSaysRunsAreReproducible) {
+    const Result top = RunWallpaper({"--help"});
+    EXPECT_EQ(top.code, 0);
+    EXPECT_NE(top.out.find("simulate"), std::string::npos);
+    const Result help = RunWallpaper({"simulate", "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("reproducible"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--no-gyroscope"), std::string::npos);
+}
+
+} // namespace
