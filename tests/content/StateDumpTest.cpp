@@ -2,6 +2,7 @@
 // loader reads back, class-wide fields, the emitters' trail colour, and valid JSON.
 #include "Probe.h"
 
+#include "content/AllComponents.h"
 #include "content/SceneLoader.h"
 #include "content/StateDump.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wp::testing {
 namespace {
@@ -47,6 +50,91 @@ protected:
     ComponentRegistry registry;
     SceneLoader loader{registry};
 };
+
+// Records the name of every field a component visits, whatever its kind.
+class FieldNames final : public FieldVisitor {
+public:
+    std::vector<std::string> names;
+
+#define WP_NAME_OF(Type)                                                                           \
+    void Visit(std::string_view name, Type&) override {                                            \
+        names.emplace_back(name);                                                                  \
+    }
+    WP_NAME_OF(bool)
+    WP_NAME_OF(std::int32_t)
+    WP_NAME_OF(std::int64_t)
+    WP_NAME_OF(float)
+    WP_NAME_OF(double)
+    WP_NAME_OF(std::string)
+    WP_NAME_OF(glm::vec2)
+    WP_NAME_OF(glm::vec3)
+    WP_NAME_OF(glm::vec4)
+    WP_NAME_OF(glm::quat)
+    WP_NAME_OF(RgbaF)
+    WP_NAME_OF(Bounds)
+    WP_NAME_OF(DateTime)
+    WP_NAME_OF(TimeSpan)
+    WP_NAME_OF(Gradient)
+    WP_NAME_OF(MinMaxGradient)
+    WP_NAME_OF(Material)
+    WP_NAME_OF(TextureRef)
+    WP_NAME_OF(std::vector<TextureRef>)
+    WP_NAME_OF(std::vector<std::string>)
+    WP_NAME_OF(std::vector<glm::vec2>)
+    WP_NAME_OF(std::vector<glm::vec3>)
+    WP_NAME_OF(std::vector<glm::vec4>)
+    WP_NAME_OF(std::vector<Particle>)
+    WP_NAME_OF(std::vector<BezierPoint>)
+    WP_NAME_OF(Ref<GameObject>)
+    WP_NAME_OF(ComponentSlot)
+    WP_NAME_OF(ComponentListSlot)
+    WP_NAME_OF(Event<>)
+#undef WP_NAME_OF
+    void VisitEnum(std::string_view name, std::int32_t&,
+                   std::initializer_list<std::string_view>) override {
+        names.emplace_back(name);
+    }
+};
+
+std::vector<std::string> Keys(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+TEST(StateDumpRegistryTest, EveryRegisteredTypeDumpsEachFieldOnceUnderItsName) {
+    Engine engine;
+    ComponentRegistry registry;
+    RegisterAllComponents(registry);
+    // Inside a batch the components are in the scene but none of their callbacks runs.
+    engine.scene().BeginBatch();
+    std::vector<std::pair<std::string, std::vector<std::string>>> visited;
+    for (const std::string& type : registry.names()) {
+        auto component = registry.Create(type);
+        engine.scene().CreateObject(type)->AddComponent(component);
+        FieldNames names;
+        component->VisitFields(names);
+        visited.emplace_back(type, std::move(names.names));
+    }
+    const Json dump = DumpState(engine, registry);
+    engine.scene().AbortBatch();
+
+    ASSERT_EQ(dump.at("objects").size(), visited.size());
+    for (std::size_t i = 0; i < visited.size(); ++i) {
+        const auto& [type, names] = visited[i];
+        SCOPED_TRACE(type);
+        const Json& component = dump.at("objects")[i].at("components").at(0);
+        EXPECT_EQ(component.at("type"), type);
+        // A name visited twice would hide one of the two fields.
+        EXPECT_EQ(Keys(component.at("fields")), names);
+        FieldNames statics;
+        if (registry.VisitStatics(type, statics))
+            EXPECT_EQ(Keys(dump.at("statics").at(type)), statics.names);
+        else
+            EXPECT_FALSE(dump.at("statics").contains(type));
+    }
+}
 
 TEST_F(StateDumpTest, EveryFieldOfEveryComponentUnderItsOwnName) {
     loader.LoadFile(engine.scene(), kFixtures / "every-field.json");
