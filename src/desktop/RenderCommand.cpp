@@ -117,7 +117,8 @@ public:
     std::string Summary() const {
         if (kind_ == OutputKind::Png)
             return "wrote " + out_.string();
-        return "wrote " + std::to_string(written_) + " frames to " + out_.string();
+        return "wrote " + std::to_string(written_) + (written_ == 1 ? " frame" : " frames") +
+               " to " + out_.string();
     }
 
 private:
@@ -268,7 +269,8 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
                 << " frames; nothing was drawn and nothing written\n";
             return 0;
         }
-        out << "wallpaper render: " << request.frames << " frames of " << request.size.x << "x"
+        out << "wallpaper render: " << request.frames
+            << (request.frames == 1 ? " frame" : " frames") << " of " << request.size.x << "x"
             << request.size.y << "; " << sink.Summary() << '\n';
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
@@ -308,6 +310,7 @@ void AddRenderCommand(CLI::App& app) {
                      "(default 1/60)")
         ->type_name("SECONDS");
     render->add_option("--seed", request->seed, "Random seed")
+        ->check(CLI::NonNegativeNumber) // an unsigned parse would wrap "-1" around
         ->capture_default_str()
         ->type_name("N");
     render->add_option("--scene", request->scene, "Scene file (default: the built-in scene)")

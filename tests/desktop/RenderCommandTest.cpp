@@ -8,6 +8,7 @@
 #include "render/Png.h"
 #include "scene/GradientCatalogue.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,6 +186,26 @@ TEST(RenderSizeTest, ParsesWidthByHeightAndRejectsTheRest) {
                             "10x10x10", "16385x10", "1080 x1920", "axb", "99999999999x1"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseRenderSize(bad), std::invalid_argument);
+    }
+}
+
+TEST(RenderOptionsTest, BadOptionsAreRejectedBeforeAnythingRuns) {
+    // Should one be let through, its run fails at once without writing anything.
+    const std::string kOut = "/nonexistent-directory/a.png";
+    const std::vector<std::vector<std::string>> cases = {
+        {"render"}, // --out is required
+        {"render", "--out", kOut, "--size", "10"},
+        {"render", "--out", kOut, "--size", "0x10"},
+        {"render", "--out", kOut, "--frames", "many"},
+        {"render", "--out", kOut, "--seed", "-1"},
+        {"render", "--out", kOut, "--colour", "red"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        CLI::App app;
+        AddRenderCommand(app);
+        std::vector<std::string> reversed(args.rbegin(), args.rend()); // CLI11 takes them so
+        EXPECT_THROW(app.parse(reversed), CLI::ParseError);
     }
 }
 
