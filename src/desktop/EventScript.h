@@ -77,17 +77,14 @@ public:
     using Action = std::variant<Preference, Custom, Visibility, DesiredSize, ScreenChange, Tap,
                                 FingerDown, FingerUp, Key, RotationRate, Acceleration, ClockShift>;
 
+private:
     struct Entry {
         std::int64_t frame;
         Action action;
     };
-    // In file order.
-    const std::vector<Entry>& events() const { return events_; }
-
-private:
     void Apply(const Action& action, Session& session);
 
-    std::vector<Entry> events_;
+    std::vector<Entry> events_;        // in file order
     std::vector<std::size_t> byFrame_; // indices into events_, by frame then file order
     struct Release {
         std::int64_t frame;
