@@ -1,11 +1,11 @@
 #include "desktop/RunCommand.h"
 
 #include "content/SceneError.h"
-#include "desktop/RunFrameGate.h"
 #include "desktop/ImGuiLayer.h"
 #include "desktop/Pacer.h"
 #include "desktop/PreferenceFile.h"
 #include "desktop/PreferenceFileWatcher.h"
+#include "desktop/RunFrameGate.h"
 #include "desktop/RunInput.h"
 #include "desktop/Sensors.h"
 #include "desktop/Session.h"
@@ -52,11 +52,19 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         // Mouse and touch stay apart: the touch package makes a finger of the mouse itself.
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR) == 0)
-            return;
         // Without sensors the pointer stands in for the tilt.
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR) != 0 &&
+            SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+        // With no display SDL falls back to drivers that show nothing; a wallpaper nobody
+        // sees would only burn CPU, unless someone asked for exactly that.
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        if ((driver == "offscreen" || driver == "dummy") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+            SDL_Quit();
+            throw std::runtime_error("no display to show the wallpaper on (set DISPLAY or "
+                                     "WAYLAND_DISPLAY); `wallpaper render` draws frames "
+                                     "without one");
+        }
     }
     ~SdlLibrary() { SDL_Quit(); }
     SdlLibrary(const SdlLibrary&) = delete;
