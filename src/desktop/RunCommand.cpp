@@ -348,6 +348,44 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
     return 0;
 }
 
+namespace {
+
+// The options of `run`, on the command itself and, for the wallpaper with no command, on the
+// program; both fill the same request.
+void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
+    CLI::Option* size = on.add_option_function<std::string>(
+                              "--size",
+                              [request](const std::string& text) {
+                                  try {
+                                      request->size = ParseWindowSize(text);
+                                  } catch (const std::invalid_argument& e) {
+                                      throw CLI::ValidationError("--size", e.what());
+                                  }
+                              },
+                              "Window size in pixels (default 540x960, portrait)")
+                            ->type_name("WxH");
+    CLI::Option* fullscreen =
+        on.add_flag("--fullscreen", request->fullscreen, "Fill the screen with the window");
+    on.add_flag("--desktop", request->desktop,
+                "Be the desktop background on X11: a desktop-type window below all others, "
+                "covering the screen, that clicks reach")
+        ->excludes(size)
+        ->excludes(fullscreen);
+    on.add_flag("--preview", request->preview,
+                "Run as the host's preview (the wallpaper may ignore taps there)");
+    on.add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
+    on.add_option("--prefs", request->prefs,
+                  "Preference file, read and written as the settings change (default: the "
+                  "user's, see `wallpaper prefs path`); edits by other programs show at once")
+        ->type_name("FILE");
+    on.add_option("--scene", request->scene, "Scene file (default: the built-in scene)")
+        ->type_name("FILE");
+    on.add_option("--seed", request->seed, "Random seed (default: a new one every run)")
+        ->type_name("N");
+}
+
+} // namespace
+
 void AddRunCommand(CLI::App& app) {
     auto request = std::make_shared<RunRequest>();
     CLI::App* run = app.add_subcommand(
@@ -357,38 +395,18 @@ void AddRunCommand(CLI::App& app) {
                "is used when SDL reports one; without a gyroscope or accelerometer the pointer "
                "position over the window stands in for the device tilt. Ends on closing the "
                "window, SIGINT or SIGTERM");
-    CLI::Option* size = run->add_option_function<std::string>(
-                               "--size",
-                               [request](const std::string& text) {
-                                   try {
-                                       request->size = ParseWindowSize(text);
-                                   } catch (const std::invalid_argument& e) {
-                                       throw CLI::ValidationError("--size", e.what());
-                                   }
-                               },
-                               "Window size in pixels (default 540x960, portrait)")
-                            ->type_name("WxH");
-    CLI::Option* fullscreen =
-        run->add_flag("--fullscreen", request->fullscreen, "Fill the screen with the window");
-    run->add_flag("--desktop", request->desktop,
-                  "Be the desktop background on X11: a desktop-type window below all others, "
-                  "covering the screen, that clicks reach")
-        ->excludes(size)
-        ->excludes(fullscreen);
-    run->add_flag("--preview", request->preview,
-                  "Run as the host's preview (the wallpaper may ignore taps there)");
-    run->add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
-    run->add_option("--prefs", request->prefs,
-                    "Preference file, read and written as the settings change (default: the "
-                    "user's, see `wallpaper prefs path`); edits by other programs show at once")
-        ->type_name("FILE");
-    run->add_option("--scene", request->scene, "Scene file (default: the built-in scene)")
-        ->type_name("FILE");
-    run->add_option("--seed", request->seed, "Random seed (default: a new one every run)")
-        ->type_name("N");
-    run->callback([request] {
+    AddRunOptions(*run, request);
+    const auto start = [request] {
         if (const int code = RunRunCommand(*request, std::cerr); code != 0)
             throw CLI::RuntimeError(code);
+    };
+    run->callback(start);
+
+    // `wallpaper --desktop` is `wallpaper run --desktop`.
+    AddRunOptions(*app.add_option_group("Run", "With no command, the options of `run`"), request);
+    app.callback([&app, start] {
+        if (app.get_subcommands().empty())
+            start();
     });
 }
 

@@ -34,11 +34,9 @@ int main(int argc, char** argv) {
     wp::AddRunCommand(app);
 
     try {
+        // --- No command: the wallpaper in its window ---
+        // AddRunCommand runs it then, with the options of `run` given to the program.
         app.parse(argc, argv);
-        if (app.get_subcommands().empty()) {
-            // --- No command: the wallpaper in its window ---
-            return wp::RunRunCommand(wp::RunRequest{}, std::cerr);
-        }
     } catch (const CLI::RuntimeError& e) {
         // A command ran and reports its own exit code; it has already said why.
         return e.get_exit_code();
