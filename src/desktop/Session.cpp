@@ -57,38 +57,42 @@ Session::Session(const SessionOptions& options) : engine_(std::make_unique<Engin
                                               : std::make_shared<MemoryPreferenceStore>());
     } else {
         const std::filesystem::path path = options.prefs ? *options.prefs : DefaultPreferencePath();
-        file_ = std::make_shared<PreferenceFile>(path, [&e](const std::string& warning) {
-            e.log().Warning(warning);
-        });
+        file_ = std::make_shared<PreferenceFile>(
+            path, [&e](const std::string& warning) { e.log().Warning(warning); });
         e.host().SetPreferences(file_);
     }
     e.host().SetPreview(options.preview);
 
     // The settings component reads the store while the scene is created, so everything
     // above is in place first.
-    const SceneLoader loader(registry_, options.decodeTextures ? TextureLoader(DecodePng)
-                                                               : TextureLoader());
+    const SceneLoader loader(registry_,
+                             options.decodeTextures ? TextureLoader(DecodePng) : TextureLoader());
     if (options.scene)
         loader.LoadFile(e.scene(), *options.scene);
     else
         loader.LoadEmbedded(e.scene(), SceneLoader::kDefaultScene);
 
+    // The readout only: pinning would override the user's frame-rate setting.
     if (options.showFps)
-        e.scene().CreateObject("FPS")->AddComponent<Fps>();
+        e.scene().CreateObject("FPS")->AddComponent<Fps>()->fpsbool = false;
 }
 
 Session::~Session() = default;
 
-WallpaperHost& Session::host() { return engine_->host(); }
+WallpaperHost& Session::host() {
+    return engine_->host();
+}
 
-Camera* Session::camera() const { return Camera::main(); }
+Camera* Session::camera() const {
+    return Camera::main();
+}
 
 void Session::SetScreen(glm::ivec2 size) {
     Screen& screen = engine_->screen();
     screen.width = size.x;
     screen.height = size.y;
-    screen.orientation = size.y >= size.x ? DeviceOrientation::Portrait
-                                          : DeviceOrientation::LandscapeLeft;
+    screen.orientation =
+        size.y >= size.x ? DeviceOrientation::Portrait : DeviceOrientation::LandscapeLeft;
 }
 
 void Session::Step(double realSeconds, const FrameHooks& hooks) {

@@ -92,3 +92,24 @@ TEST(SessionTest, ACorruptPreferenceFileInMemoryIsAnErrorThatNamesIt) {
 
 } // namespace
 } // namespace wp
+
+namespace wp {
+namespace {
+
+TEST(SessionTest, TheFrameTimeReadoutDoesNotPinTheUsersFrameRate) {
+    const test::PreferenceTestDir dir;
+    const auto path = dir.path() / "preferences.xml";
+    test::WriteFileInPlace(path, WritePreferenceXml({{"FPS_key", std::string("30")}}));
+    SessionOptions options = Headless();
+    options.prefs = path;
+    options.decodeTextures = false;
+    options.showFps = true;
+    Session session(options);
+    for (int i = 0; i < 3; ++i)
+        session.Step(0);
+    EXPECT_EQ(session.engine().targetFrameRate(), 30);
+    EXPECT_FALSE(session.engine().gui().labels().empty());
+}
+
+} // namespace
+} // namespace wp
