@@ -1,6 +1,8 @@
 // The renderer's quality settings. Plain data; the defaults are what the wallpaper ships.
 #pragma once
 
+#include <string_view>
+
 namespace wp {
 
 struct RenderSettings {
@@ -10,5 +12,16 @@ struct RenderSettings {
     int trailSubdivisions = 2;    // curve samples per recorded trail segment, 1..8
     float minLineWidthPx = 1.25f; // thinner trails and lines are widened to this and fade
 };
+
+// True for a GL renderer string of a rasteriser that runs on the CPU (Mesa's llvmpipe,
+// softpipe and swrast, SwiftShader). There multisampling costs a large share of every
+// frame, while the trails' soft-edged textures look the same without it.
+constexpr bool IsSoftwareRasterizer(std::string_view glRenderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
+        if (glRenderer.find(name) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
 
 } // namespace wp
