@@ -1,5 +1,7 @@
 #include "desktop/EventScript.h"
 
+#include "desktop/SizeText.h"
+
 #include "desktop/Session.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/WallpaperHost.h"
@@ -119,8 +121,6 @@ private:
     std::set<std::string> allowed_{"frame", "type"};
 };
 
-constexpr int kMaxScreenPixels = 16384;
-
 const std::vector<DeviceOrientation>& AllOrientations() {
     static const std::vector<DeviceOrientation> all{DeviceOrientation::Unknown,
                                                     DeviceOrientation::Portrait,
@@ -206,11 +206,11 @@ EventScript::Action ReadAction(EntryReader& r, const std::string& type) {
     if (type == "visibility")
         return EventScript::Visibility{r.Bool("visible")};
     if (type == "size")
-        return EventScript::DesiredSize{r.Int("width", 1, kMaxScreenPixels),
-                                        r.Int("height", 1, kMaxScreenPixels)};
+        return EventScript::DesiredSize{r.Int("width", 1, kMaxSidePx),
+                                        r.Int("height", 1, kMaxSidePx)};
     if (type == "screen") {
-        EventScript::ScreenChange s{r.Int("width", 1, kMaxScreenPixels),
-                                    r.Int("height", 1, kMaxScreenPixels), std::nullopt};
+        EventScript::ScreenChange s{r.Int("width", 1, kMaxSidePx), r.Int("height", 1, kMaxSidePx),
+                                    std::nullopt};
         if (r.Has("orientation")) {
             s.orientation = r.String("orientation");
             const auto& all = AllOrientations();

@@ -1,5 +1,7 @@
 #include "desktop/RenderCommand.h"
 
+#include "desktop/SizeText.h"
+
 #include "desktop/EventScript.h"
 #include "desktop/ProgressBar.h"
 #include "desktop/Session.h"
@@ -30,7 +32,6 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kFailure = 1;
-constexpr int kMaxSidePx = 16384;
 
 enum class OutputKind { Png, Frames, Video };
 
@@ -130,29 +131,6 @@ private:
 };
 
 } // namespace
-
-glm::ivec2 ParseRenderSize(const std::string& text) {
-    const auto bad = [&text] {
-        return std::invalid_argument("size \"" + text +
-                                     "\": give WIDTHxHEIGHT in pixels, each 1.." +
-                                     std::to_string(kMaxSidePx) + ", e.g. 1080x1920");
-    };
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string::npos)
-        throw bad();
-    glm::ivec2 size{0, 0};
-    const auto parse = [&](std::string_view part, int& value) {
-        if (part.empty() || !std::isdigit(static_cast<unsigned char>(part.front())))
-            return false;
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        return ec == std::errc() && end == part.data() + part.size() && value >= 1 &&
-               value <= kMaxSidePx;
-    };
-    const std::string_view view(text);
-    if (!parse(view.substr(0, x), size.x) || !parse(view.substr(x + 1), size.y))
-        throw bad();
-    return size;
-}
 
 int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostream& err) {
     const auto fail = [&err](int code, const std::string& what) {
@@ -297,7 +275,7 @@ void AddRenderCommand(CLI::App& app) {
             "--size",
             [request](const std::string& text) {
                 try {
-                    request->size = ParseRenderSize(text);
+                    request->size = ParseSizeText(text);
                 } catch (const std::invalid_argument& e) {
                     throw CLI::ValidationError("--size", e.what());
                 }

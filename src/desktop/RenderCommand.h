@@ -44,9 +44,6 @@ struct RenderRequest {
 // previous image; frames before anything was drawn are not written.
 int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostream& err);
 
-// Parses "WxH" (e.g. "1080x1920"); throws std::invalid_argument naming the text otherwise.
-glm::ivec2 ParseRenderSize(const std::string& text);
-
 // Registers `render` on app.
 void AddRenderCommand(CLI::App& app);
 

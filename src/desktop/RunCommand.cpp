@@ -1,5 +1,7 @@
 #include "desktop/RunCommand.h"
 
+#include "desktop/SizeText.h"
+
 #include "content/SceneError.h"
 #include "desktop/ImGuiLayer.h"
 #include "desktop/Pacer.h"
@@ -36,7 +38,6 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kFailure = 1;
-constexpr int kMaxSidePx = 16384;
 
 // SDL from SDL_Init to SDL_Quit. SDL turns SIGINT and SIGTERM into SDL_QUIT, which ends the
 // loop like closing the window does.
@@ -265,29 +266,6 @@ private:
 
 } // namespace
 
-glm::ivec2 ParseWindowSize(const std::string& text) {
-    const auto bad = [&text] {
-        return std::invalid_argument("size \"" + text +
-                                     "\": give WIDTHxHEIGHT in pixels, each 1.." +
-                                     std::to_string(kMaxSidePx) + ", e.g. 540x960");
-    };
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string::npos)
-        throw bad();
-    const auto parse = [](std::string_view part, int& value) {
-        if (part.empty() || !std::isdigit(static_cast<unsigned char>(part.front())))
-            return false;
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        return ec == std::errc() && end == part.data() + part.size() && value >= 1 &&
-               value <= kMaxSidePx;
-    };
-    glm::ivec2 size{0, 0};
-    const std::string_view view(text);
-    if (!parse(view.substr(0, x), size.x) || !parse(view.substr(x + 1), size.y))
-        throw bad();
-    return size;
-}
-
 int RunRunCommand(const RunRequest& request, std::ostream& err) {
     const auto fail = [&err](int code, const std::string& what) {
         err << "wallpaper run: " << what << '\n';
@@ -363,7 +341,7 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
                               "--size",
                               [request](const std::string& text) {
                                   try {
-                                      request->size = ParseWindowSize(text);
+                                      request->size = ParseSizeText(text);
                                   } catch (const std::invalid_argument& e) {
                                       throw CLI::ValidationError("--size", e.what());
                                   }

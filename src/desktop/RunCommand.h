@@ -35,9 +35,6 @@ struct RunRequest {
 // wallpaper's warnings and errors go to err.
 int RunRunCommand(const RunRequest& request, std::ostream& err);
 
-// Parses "WxH" (e.g. "540x960"); throws std::invalid_argument naming the text otherwise.
-glm::ivec2 ParseWindowSize(const std::string& text);
-
 // Registers `run` on app.
 void AddRunCommand(CLI::App& app);
 

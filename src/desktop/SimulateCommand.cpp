@@ -1,5 +1,7 @@
 #include "desktop/SimulateCommand.h"
 
+#include "desktop/SizeText.h"
+
 #include "content/StateDump.h"
 #include "desktop/EventScript.h"
 #include "desktop/Session.h"
@@ -20,7 +22,6 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
-constexpr int kMaxScreenPixels = 16384;
 
 void EchoProblem(std::ostream& err, const LogLine& line) {
     if (line.level != LogLevel::Info)
@@ -45,26 +46,6 @@ nlohmann::ordered_json RunJson(const SimulateRequest& r) {
 
 } // namespace
 
-glm::ivec2 ParseScreenSize(const std::string& text) {
-    const auto bad = [&text] {
-        return std::invalid_argument("\"" + text + "\": give the size as WxH, e.g. 1080x1920, " +
-                                     "each 1 to " + std::to_string(kMaxScreenPixels));
-    };
-    const auto x = text.find('x');
-    if (x == std::string::npos)
-        throw bad();
-    const auto number = [&](std::size_t from, std::size_t to) {
-        int v = 0;
-        const char* first = text.data() + from;
-        const char* last = text.data() + to;
-        const auto [end, ec] = std::from_chars(first, last, v);
-        if (first == last || ec != std::errc() || end != last || v < 1 || v > kMaxScreenPixels)
-            throw bad();
-        return v;
-    };
-    return {number(0, x), number(x + 1, text.size())};
-}
-
 int RunSimulateCommand(const SimulateRequest& request, std::ostream& out, std::ostream& err) {
     const auto fail = [&err](int code, const std::string& message) {
         err << "simulate: " << message << '\n';
@@ -74,10 +55,10 @@ int RunSimulateCommand(const SimulateRequest& request, std::ostream& out, std::o
         return fail(kUsage, "--frames must be 0 or more");
     if (!(request.dtSeconds > 0.0) || !std::isfinite(request.dtSeconds))
         return fail(kUsage, "--dt must be a number of seconds above 0");
-    if (request.size.x < 1 || request.size.y < 1 || request.size.x > kMaxScreenPixels ||
-        request.size.y > kMaxScreenPixels)
+    if (request.size.x < 1 || request.size.y < 1 || request.size.x > kMaxSidePx ||
+        request.size.y > kMaxSidePx)
         return fail(kUsage,
-                    "--size must be 1 to " + std::to_string(kMaxScreenPixels) + " pixels each way");
+                    "--size must be 1 to " + std::to_string(kMaxSidePx) + " pixels each way");
     if (request.dump.empty())
         return fail(kUsage, "--dump needs a file, or - for standard output");
 
@@ -172,7 +153,7 @@ void AddSimulateCommand(CLI::App& app) {
            "--size",
            [request](const std::string& text) {
                try {
-                   request->size = ParseScreenSize(text);
+                   request->size = ParseSizeText(text);
                } catch (const std::invalid_argument& e) {
                    throw CLI::ValidationError("--size", e.what());
                }

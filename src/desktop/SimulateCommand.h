@@ -37,9 +37,6 @@ struct SimulateRequest {
 // warnings and errors to err.
 int RunSimulateCommand(const SimulateRequest& request, std::ostream& out, std::ostream& err);
 
-// Parses "WxH" (e.g. "1080x1920"), each 1..16384; throws std::invalid_argument otherwise.
-glm::ivec2 ParseScreenSize(const std::string& text);
-
 // Registers `simulate` on app.
 void AddSimulateCommand(CLI::App& app);
 

@@ -8,7 +8,9 @@
 #include "render/Png.h"
 #include "scene/GradientCatalogue.h"
 
+#include "desktop/SizeText.h"
 #include <CLI/CLI.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,12 +182,12 @@ protected:
 };
 
 TEST(RenderSizeTest, ParsesWidthByHeightAndRejectsTheRest) {
-    EXPECT_EQ(ParseRenderSize("1080x1920"), glm::ivec2(1080, 1920));
-    EXPECT_EQ(ParseRenderSize("1X16384"), glm::ivec2(1, 16384));
+    EXPECT_EQ(ParseSizeText("1080x1920"), glm::ivec2(1080, 1920));
+    EXPECT_EQ(ParseSizeText("1X16384"), glm::ivec2(1, 16384));
     for (const char* bad : {"", "1080", "x1920", "1080x", "0x10", "10x0", "-5x10", "+5x10",
                             "10x10x10", "16385x10", "1080 x1920", "axb", "99999999999x1"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(ParseRenderSize(bad), std::invalid_argument);
+        EXPECT_THROW(ParseSizeText(bad), std::invalid_argument);
     }
 }
 

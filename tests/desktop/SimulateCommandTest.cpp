@@ -2,6 +2,8 @@
 
 #include "PreferenceTestDir.h"
 
+#include "desktop/SizeText.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -114,12 +116,12 @@ TEST(SimulateCommandTest, AnUnwritableDumpIsAFailure) {
 }
 
 TEST(SimulateCommandTest, ScreenSizesParseOnlyAsWidthByHeight) {
-    EXPECT_EQ(ParseScreenSize("1080x1920"), glm::ivec2(1080, 1920));
-    EXPECT_EQ(ParseScreenSize("1x16384"), glm::ivec2(1, 16384));
-    for (const char* bad : {"", "1080", "x1920", "1080x", "0x10", "10x16385", "10X10", "10x10 ",
-                            "-5x10", "1e3x10", "10x10x10"}) {
+    EXPECT_EQ(ParseSizeText("1080x1920"), glm::ivec2(1080, 1920));
+    EXPECT_EQ(ParseSizeText("1x16384"), glm::ivec2(1, 16384));
+    for (const char* bad : {"", "1080", "x1920", "1080x", "0x10", "10x16385", "10x10 ", "-5x10",
+                            "1e3x10", "10x10x10"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(ParseScreenSize(bad), std::invalid_argument);
+        EXPECT_THROW(ParseSizeText(bad), std::invalid_argument);
     }
 }
 

@@ -260,7 +260,7 @@ TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
         {{"simulate", "--events", (dir.path() / "none.json").string()}, "cannot read"},
         {{"simulate", "--scene", (dir.path() / "none.json").string()}, "none.json"},
         {{"simulate", "--frames", "many"}, "--frames"},
-        {{"simulate", "--size", "1080"}, "WxH"},
+        {{"simulate", "--size", "1080"}, "WIDTHxHEIGHT"},
         {{"simulate", "--clock", "noon"}, "--clock noon"},
         {{"no-such-command"}, "no-such-command"},
     };
