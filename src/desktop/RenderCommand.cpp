@@ -1,10 +1,9 @@
 #include "desktop/RenderCommand.h"
 
-#include "desktop/SizeText.h"
-
-#include "desktop/EventScript.h"
+#include "desktop/CommandCommon.h"
 #include "desktop/ProgressBar.h"
 #include "desktop/Session.h"
+#include "desktop/SizeText.h"
 #include "desktop/VideoEncoder.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Log.h"
@@ -157,42 +156,16 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
     }
 
     SessionOptions options;
-    options.scene = request.scene;
-    options.prefs = request.prefs;
-    options.prefsInMemory = true;
-    options.size = request.size;
-    options.fixedStep = static_cast<float>(request.dtSeconds);
-    options.seed = request.seed;
-    options.gyroscope = request.gyroscope;
     options.showFps = request.showFps;
-    try {
-        options.clock = ParseDateTime(request.clock);
-    } catch (const std::invalid_argument&) {
-        return fail(kUsage,
-                    "--clock " + request.clock + ": give a local date-time as YYYY-MM-DDTHH:MM:SS");
-    }
-
-    std::optional<EventScript> script;
-    std::unique_ptr<Session> session;
-    try {
-        if (request.events)
-            script = EventScript::Load(*request.events);
-        session = std::make_unique<Session>(options);
-    } catch (const std::runtime_error& e) {
-        return fail(kUsage, e.what());
-    }
-    Engine& engine = session->engine();
+    std::optional<HeadlessStart> start = StartHeadless(request, options, "wallpaper render", err);
+    if (!start)
+        return kUsage;
+    Session& session = *start->session;
+    Engine& engine = session.engine();
     // What went wrong while loading (a bad texture, say) is shown once; so is every later
     // warning and error of the wallpaper.
-    for (const LogLine& line : engine.log().lines()) {
-        if (line.level != LogLevel::Info)
-            err << LogLevelName(line.level) << ": " << line.text << '\n';
-    }
-    engine.log().SetSink([&err](const LogLine& line) {
-        if (line.level != LogLevel::Info)
-            err << LogLevelName(line.level) << ": " << line.text << '\n';
-    });
-    if (session->camera() == nullptr)
+    EchoLogProblems(engine.log(), err);
+    if (session.camera() == nullptr)
         return fail(kUsage, (request.scene ? request.scene->string() : std::string("the scene")) +
                                 ": has no active camera to render through");
 
@@ -208,9 +181,9 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
         hooks.render = [&] {
             drawnThisFrame = false;
             // A hidden wallpaper draws nothing; the image before stays on screen.
-            if (!session->host().isVisible())
+            if (!session.host().isVisible())
                 return;
-            const Camera* camera = session->camera();
+            const Camera* camera = session.camera();
             if (camera == nullptr)
                 return;
             renderer.Render(engine.scene(), *camera, request.size.x, request.size.y);
@@ -223,9 +196,9 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
 
         ProgressBar progress = ProgressBar::ForStandardError(request.frames);
         for (std::int64_t i = 0; i < request.frames; ++i) {
-            if (script)
-                script->ApplyDue(i, *session);
-            session->Step(request.dtSeconds, hooks);
+            if (start->script)
+                start->script->ApplyDue(i, session);
+            session.Step(request.dtSeconds, hooks);
             // Frames before the first drawing have no image to write; a hidden frame writes
             // the pixels read before it again.
             if (sink.everyFrame() && drawnEver) {
@@ -270,48 +243,21 @@ void AddRenderCommand(CLI::App& app) {
     render->add_option("--frames", request->frames, "Frames to run")
         ->capture_default_str()
         ->type_name("N");
-    render
-        ->add_option_function<std::string>(
-            "--size",
-            [request](const std::string& text) {
-                try {
-                    request->size = ParseSizeText(text);
-                } catch (const std::invalid_argument& e) {
-                    throw CLI::ValidationError("--size", e.what());
-                }
-            },
-            "Screen and image size in pixels; the orientation follows (default 1080x1920)")
-        ->type_name("WxH");
-    render
-        ->add_option("--dt", request->dtSeconds,
-                     "Fixed step in seconds a frame; a video plays at 1/dt frames per second "
-                     "(default 1/60)")
-        ->type_name("SECONDS");
-    render->add_option("--seed", request->seed, "Random seed")
-        ->check(CLI::NonNegativeNumber) // an unsigned parse would wrap "-1" around
-        ->capture_default_str()
-        ->type_name("N");
-    render->add_option("--scene", request->scene, "Scene file (default: the built-in scene)")
-        ->type_name("FILE");
-    render
-        ->add_option("--prefs", request->prefs,
-                     "Preference file to start from; read into memory, never written "
-                     "(default: an empty store)")
-        ->type_name("FILE");
-    render
-        ->add_option("--events", request->events,
-                     "Events file: a JSON array of {\"frame\", \"type\", ...} applied before "
-                     "their frame; a visibility event with visible false stops drawing, and "
-                     "hidden frames repeat the image before them")
-        ->type_name("FILE");
-    render
-        ->add_option("--clock", request->clock,
-                     "Local wall clock at the first frame, fixed so runs are reproducible")
-        ->capture_default_str()
-        ->type_name("ISO");
-    render->add_flag_callback(
-        "--no-gyroscope", [request] { request->gyroscope = false; },
-        "Run as a device without a gyroscope (the accelerometer path)");
+    AddSizeOption(*render, request->size,
+                  "Screen and image size in pixels; the orientation follows (default 1080x1920)");
+    AddStepOption(*render, request->dtSeconds,
+                  "Fixed step in seconds a frame; a video plays at 1/dt frames per second "
+                  "(default 1/60)");
+    AddSeedOption(*render, request->seed)
+        ->check(CLI::NonNegativeNumber); // an unsigned parse would wrap "-1" around
+    AddSceneOption(*render, request->scene);
+    AddHeadlessPrefsOption(*render, request->prefs);
+    AddEventsOption(*render, request->events,
+                    "Events file: a JSON array of {\"frame\", \"type\", ...} applied before "
+                    "their frame; a visibility event with visible false stops drawing, and "
+                    "hidden frames repeat the image before them");
+    AddClockOption(*render, request->clock, "ISO");
+    AddNoGyroscopeFlag(*render, request->gyroscope);
     render->add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
     render->callback([request] {
         if (const int code = RunRenderCommand(*request, std::cout, std::cerr); code != 0)

@@ -3,12 +3,11 @@
 // Needs no display: the frames are drawn on a headless GL context.
 #pragma once
 
-#include <glm/vec2.hpp>
+#include "desktop/CommandCommon.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
-#include <optional>
 #include <string>
 
 namespace CLI {
@@ -17,22 +16,15 @@ class App;
 
 namespace wp {
 
-struct RenderRequest {
+// Of the shared options, size is the image's size too.
+struct RenderRequest : HeadlessRequest {
     // FILE.png: the last frame; DIR/ (a trailing slash or an existing directory): every
     // frame as DIR/frame-00000.png, ... (the directory is created when missing); FILE.mp4:
     // a video at 1 / dtSeconds frames per second.
     std::filesystem::path out;
-    std::int64_t frames = 120;                   // frames to run, 1 or more
-    glm::ivec2 size{1080, 1920};                 // screen and image pixels, each 1..16384
-    double dtSeconds = 1.0 / 60.0;               // the fixed step, seconds a frame, > 0
-    std::uint64_t seed = 1;                      // the engine's random seed
-    std::optional<std::filesystem::path> scene;  // nullopt: the embedded default scene
-    std::optional<std::filesystem::path> prefs;  // read into memory, never written
-    std::optional<std::filesystem::path> events; // the events file applied frame by frame
-    std::string clock = "2025-01-01T12:00:00";   // the local wall clock at the first frame
-    bool gyroscope = true;                       // false: a device without one
-    bool showFps = false;                        // draw the frame-time readout
-    std::string videoProgram = "ffmpeg";         // the encoder for FILE.mp4, found on PATH
+    std::int64_t frames = 120;           // frames to run, 1 or more
+    bool showFps = false;                // draw the frame-time readout
+    std::string videoProgram = "ffmpeg"; // the encoder for FILE.mp4, found on PATH
 };
 
 // Runs one request. Returns 0 on success, 2 for bad usage (a bad option value, an unreadable

@@ -1,8 +1,7 @@
 #include "desktop/RunCommand.h"
 
-#include "desktop/SizeText.h"
-
 #include "content/SceneError.h"
+#include "desktop/CommandCommon.h"
 #include "desktop/ImGuiLayer.h"
 #include "desktop/Pacer.h"
 #include "desktop/PreferenceFile.h"
@@ -13,6 +12,7 @@
 #include "desktop/Session.h"
 #include "desktop/SettingsScreen.h"
 #include "desktop/SettingsScreenPages.h"
+#include "desktop/SizeText.h"
 #include "desktop/Window.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Log.h"
@@ -71,11 +71,6 @@ public:
     SdlLibrary(const SdlLibrary&) = delete;
     SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
-
-void WriteLogLine(std::ostream& err, const LogLine& line) {
-    if (line.level != LogLevel::Info)
-        err << LogLevelName(line.level) << ": " << line.text << '\n';
-}
 
 // The window's loop around one session. Everything it holds lives on the main thread.
 class RunLoop {
@@ -305,9 +300,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         Engine& engine = session->engine();
         // What happened while loading (a corrupt preference file moved aside, a bad texture)
         // is shown once; so is every later warning and error of the wallpaper.
-        for (const LogLine& line : engine.log().lines())
-            WriteLogLine(err, line);
-        engine.log().SetSink([&err](const LogLine& line) { WriteLogLine(err, line); });
+        EchoLogProblems(engine.log(), err);
         if (session->camera() == nullptr)
             return fail(kUsage,
                         (request.scene ? request.scene->string() : std::string("the scene")) +
@@ -337,17 +330,8 @@ namespace {
 // The options of `run`, on the command itself and, for the wallpaper with no command, on the
 // program; both fill the same request.
 void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
-    CLI::Option* size = on.add_option_function<std::string>(
-                              "--size",
-                              [request](const std::string& text) {
-                                  try {
-                                      request->size = ParseSizeText(text);
-                                  } catch (const std::invalid_argument& e) {
-                                      throw CLI::ValidationError("--size", e.what());
-                                  }
-                              },
-                              "Window size in pixels (default 540x960, portrait)")
-                            ->type_name("WxH");
+    CLI::Option* size =
+        AddSizeOption(on, request->size, "Window size in pixels (default 540x960, portrait)");
     CLI::Option* fullscreen =
         on.add_flag("--fullscreen", request->fullscreen, "Fill the screen with the window");
     on.add_flag("--desktop", request->desktop,
@@ -362,8 +346,7 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
                   "Preference file, read and written as the settings change (default: the "
                   "user's, see `wallpaper prefs path`); edits by other programs show at once")
         ->type_name("FILE");
-    on.add_option("--scene", request->scene, "Scene file (default: the built-in scene)")
-        ->type_name("FILE");
+    AddSceneOption(on, request->scene);
     on.add_option("--seed", request->seed, "Random seed (default: a new one every run)")
         ->type_name("N");
 }

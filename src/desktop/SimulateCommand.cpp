@@ -1,15 +1,13 @@
 #include "desktop/SimulateCommand.h"
 
-#include "desktop/SizeText.h"
-
 #include "content/StateDump.h"
-#include "desktop/EventScript.h"
+#include "desktop/CommandCommon.h"
 #include "desktop/Session.h"
+#include "desktop/SizeText.h"
 #include "platform/engine/Log.h"
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -22,11 +20,6 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
-
-void EchoProblem(std::ostream& err, const LogLine& line) {
-    if (line.level != LogLevel::Info)
-        err << LogLevelName(line.level) << ": " << line.text << '\n';
-}
 
 nlohmann::ordered_json RunJson(const SimulateRequest& r) {
     using Json = nlohmann::ordered_json;
@@ -63,45 +56,22 @@ int RunSimulateCommand(const SimulateRequest& request, std::ostream& out, std::o
         return fail(kUsage, "--dump needs a file, or - for standard output");
 
     SessionOptions options;
-    options.scene = request.scene;
-    options.prefs = request.prefs;
-    options.prefsInMemory = true;
-    options.size = request.size;
-    options.fixedStep = static_cast<float>(request.dtSeconds);
-    options.seed = request.seed;
-    options.gyroscope = request.gyroscope;
     options.decodeTextures = false;
-    try {
-        options.clock = ParseDateTime(request.clock);
-    } catch (const std::invalid_argument&) {
-        return fail(kUsage,
-                    "--clock " + request.clock + ": give a local date-time as YYYY-MM-DDTHH:MM:SS");
-    }
-
-    // Files the user named are read before anything runs; a bad one is bad usage.
-    std::optional<EventScript> script;
-    std::unique_ptr<Session> session;
-    try {
-        if (request.events)
-            script = EventScript::Load(*request.events);
-        session = std::make_unique<Session>(options);
-    } catch (const std::runtime_error& e) {
-        return fail(kUsage, e.what());
-    }
-
-    Engine& engine = session->engine();
-    for (const LogLine& line : engine.log().lines())
-        EchoProblem(err, line);
-    engine.log().SetSink([&err](const LogLine& line) { EchoProblem(err, line); });
+    std::optional<HeadlessStart> start = StartHeadless(request, options, "simulate", err);
+    if (!start)
+        return kUsage;
+    Session& session = *start->session;
+    Engine& engine = session.engine();
+    EchoLogProblems(engine.log(), err);
 
     nlohmann::ordered_json dump;
     try {
         for (std::int64_t i = 0; i < request.frames; ++i) {
-            if (script)
-                script->ApplyDue(i, *session);
-            session->Step(request.dtSeconds);
+            if (start->script)
+                start->script->ApplyDue(i, session);
+            session.Step(request.dtSeconds);
         }
-        dump = DumpState(engine, session->registry());
+        dump = DumpState(engine, session.registry());
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
     }
@@ -137,38 +107,18 @@ void AddSimulateCommand(CLI::App& app) {
                 "accel {x, y, z},\nclock {shift}. Frame N applies before the frame that runs "
                 "after N frames.\n"
                 "A bad option, an unreadable file or a bad event exits with 2.");
-    sim->add_option("--scene", request->scene, "Scene file (default: the built-in scene)")
-        ->type_name("FILE");
-    sim->add_option("--prefs", request->prefs,
-                    "Preference file to start from; read into memory, never written "
-                    "(default: an empty store)")
-        ->type_name("FILE");
+    AddSceneOption(*sim, request->scene);
+    AddHeadlessPrefsOption(*sim, request->prefs);
     sim->add_option("--frames", request->frames, "Frames to run")
         ->capture_default_str()
         ->type_name("N");
-    sim->add_option("--dt", request->dtSeconds, "Fixed step in seconds a frame (default 1/60)")
-        ->type_name("SECONDS");
-    sim->add_option("--seed", request->seed, "Random seed")->capture_default_str()->type_name("N");
-    sim->add_option_function<std::string>(
-           "--size",
-           [request](const std::string& text) {
-               try {
-                   request->size = ParseSizeText(text);
-               } catch (const std::invalid_argument& e) {
-                   throw CLI::ValidationError("--size", e.what());
-               }
-           },
-           "Screen size in pixels; the orientation follows (default 1080x1920)")
-        ->type_name("WxH");
-    sim->add_option("--clock", request->clock,
-                    "Local wall clock at the first frame, fixed so runs are reproducible")
-        ->capture_default_str()
-        ->type_name("ISO-DATE-TIME");
-    sim->add_flag_callback(
-        "--no-gyroscope", [request] { request->gyroscope = false; },
-        "Run as a device without a gyroscope (the accelerometer path)");
-    sim->add_option("--events", request->events, "Events file applied frame by frame")
-        ->type_name("FILE");
+    AddStepOption(*sim, request->dtSeconds, "Fixed step in seconds a frame (default 1/60)");
+    AddSeedOption(*sim, request->seed);
+    AddSizeOption(*sim, request->size,
+                  "Screen size in pixels; the orientation follows (default 1080x1920)");
+    AddClockOption(*sim, request->clock, "ISO-DATE-TIME");
+    AddNoGyroscopeFlag(*sim, request->gyroscope);
+    AddEventsOption(*sim, request->events, "Events file applied frame by frame");
     sim->add_option("--dump", request->dump,
                     "Where the state goes: a file, or - for standard "
                     "output")
