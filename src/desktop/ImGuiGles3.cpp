@@ -1,5 +1,8 @@
 #include "desktop/ImGuiGles3.h"
 
+#include "render/GlTexture.h"
+#include "render/GlVertexArray.h"
+
 #include <imgui.h>
 
 #include <cstddef>
@@ -19,17 +22,6 @@ void main() {
     vUv = aUv;
     vColor = aColor;
     gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
-uniform sampler2D uTexture;
-in vec2 vUv;
-in vec4 vColor;
-out vec4 fragColor;
-void main() {
-    fragColor = vColor * texture(uTexture, vUv);
 }
 )";
 
@@ -89,56 +81,30 @@ struct SavedState {
 } // namespace
 
 ImGuiGles3::ImGuiGles3()
-    : program_("ImGui", kVertexShader, kFragmentShader),
-      uProjection_(program_.Uniform("uProjection")), uTexture_(program_.Uniform("uTexture")) {
+    : program_("ImGui", kVertexShader, gl::kTintedTextureFragment),
+      uProjection_(program_.Uniform("uProjection")) {
     ImGuiIO& io = ImGui::GetIO();
     io.BackendRendererName = "wallpaper_gles3";
 
-    vao_.Create();
-    vertices_.Create();
-    indices_.Create();
-    glBindVertexArray(vao_.id());
-    glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.id()); // recorded in the vertex array
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(ImDrawVert, pos)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(ImDrawVert, uv)));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
+    program_.SetSampler("uTexture", 0);
+    gl::BindVertexArray(
+        vao_, vertices_, sizeof(ImDrawVert),
+        {{2, offsetof(ImDrawVert, pos)},
+         {2, offsetof(ImDrawVert, uv)},
+         {4, offsetof(ImDrawVert, col), GL_UNSIGNED_BYTE, gl::Attribute::Read::Normalized}});
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.Create()); // recorded in the vertex array
     glBindVertexArray(0);
 
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    font_ = CreateTexture(width, height, {pixels, static_cast<std::size_t>(width) * height * 4});
+    font_ = gl::CreateRgbaTexture(width, height, pixels);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(font_.id())));
 }
 
 ImGuiGles3::~ImGuiGles3() {
     if (ImGui::GetCurrentContext())
         ImGui::GetIO().Fonts->SetTexID(nullptr);
-}
-
-gl::Texture ImGuiGles3::CreateTexture(int width, int height, std::span<const std::uint8_t> rgba) {
-    gl::Texture texture;
-    texture.Create();
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, texture.id());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    return texture;
 }
 
 void ImGuiGles3::Render(const ImDrawData& data) {
@@ -181,7 +147,6 @@ void ImGuiGles3::Render(const ImDrawData& data) {
     };
     program_.Use();
     glUniformMatrix4fv(uProjection_, 1, GL_FALSE, projection);
-    glUniform1i(uTexture_, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_.id());
     glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());

@@ -7,9 +7,6 @@
 #include "render/GlName.h"
 #include "render/GlProgram.h"
 
-#include <cstdint>
-#include <span>
-
 struct ImDrawData;
 
 namespace wp {
@@ -25,13 +22,9 @@ public:
     // Draws into the bound framebuffer; GL state it touches is restored afterwards.
     void Render(const ImDrawData& data);
 
-    // An RGBA8 image (rows from the top) as a texture for ImGui::Image; the caller owns it.
-    static gl::Texture CreateTexture(int width, int height, std::span<const std::uint8_t> rgba);
-
 private:
     gl::Program program_;
     GLint uProjection_ = -1;
-    GLint uTexture_ = -1;
     gl::VertexArray vao_;
     gl::Buffer vertices_;
     gl::Buffer indices_;

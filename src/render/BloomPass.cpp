@@ -1,5 +1,7 @@
 #include "render/BloomPass.h"
 
+#include "render/GlTexture.h"
+
 namespace wp {
 
 namespace {
@@ -77,14 +79,11 @@ BloomPass::BloomPass()
     uDownSubtract_ = downsample_.Uniform("uSubtract");
     uBlurStep_ = blur_.Uniform("uStep");
     uWeights_ = composite_.Uniform("uWeights");
-    downsample_.Use();
-    glUniform1i(downsample_.Uniform("uSource"), 0);
-    blur_.Use();
-    glUniform1i(blur_.Uniform("uSource"), 0);
-    composite_.Use();
-    glUniform1i(composite_.Uniform("uScene"), 0);
-    glUniform1i(composite_.Uniform("uNear"), 1);
-    glUniform1i(composite_.Uniform("uFar"), 2);
+    downsample_.SetSampler("uSource", 0);
+    blur_.SetSampler("uSource", 0);
+    composite_.SetSampler("uScene", 0);
+    composite_.SetSampler("uNear", 1);
+    composite_.SetSampler("uFar", 2);
     empty_.Create();
     // Half floats keep a faint glow from banding on a dark background.
     if (epoxy_has_gl_extension("GL_EXT_color_buffer_float") ||
@@ -95,15 +94,7 @@ BloomPass::BloomPass()
 void BloomPass::MakeLevel(Level& level, int w, int h) {
     level.width = w;
     level.height = h;
-    glBindTexture(GL_TEXTURE_2D, level.texture.Create());
-    glTexStorage2D(GL_TEXTURE_2D, 1, format_, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindFramebuffer(GL_FRAMEBUFFER, level.framebuffer.Create());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, level.texture.id(),
-                           0);
+    gl::MakeColorTarget(level.texture, level.framebuffer, format_, w, h);
 }
 
 void BloomPass::Ensure(int widthPx, int heightPx) {

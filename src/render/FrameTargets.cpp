@@ -1,22 +1,13 @@
 #include "render/FrameTargets.h"
 
+#include "render/GlTexture.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace wp {
 
 namespace {
-
-void MakeColorTexture(gl::Texture& texture, gl::Framebuffer& fbo, int w, int h) {
-    glBindTexture(GL_TEXTURE_2D, texture.Create());
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo.Create());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id(), 0);
-}
 
 void CheckComplete(const char* what) {
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -46,10 +37,10 @@ void FrameTargets::Ensure(int widthPx, int heightPx, int samples, bool needResol
     samples_ = samples;
     needResolve_ = needResolve;
 
-    MakeColorTexture(outputTexture_, outputFbo_, widthPx, heightPx);
+    gl::MakeColorTarget(outputTexture_, outputFbo_, GL_RGBA8, widthPx, heightPx);
     CheckComplete("output");
     if (needResolve) {
-        MakeColorTexture(resolveTexture_, resolveFbo_, widthPx, heightPx);
+        gl::MakeColorTarget(resolveTexture_, resolveFbo_, GL_RGBA8, widthPx, heightPx);
         CheckComplete("resolve");
     } else {
         resolveFbo_.Reset();

@@ -7,6 +7,19 @@
 
 namespace wp::gl {
 
+// The fragment stage of every pass that draws a texture tinted by a vertex colour: it reads
+// vUv and vColor from the vertex stage and samples uTexture.
+inline constexpr const char* kTintedTextureFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() {
+    outColor = vColor * texture(uTexture, vUv);
+}
+)";
+
 class Program {
 public:
     // Compiles and links; a compile or link error is a std::runtime_error naming the
@@ -20,6 +33,11 @@ public:
     void Use() const { glUseProgram(id_); }
     // The location of a uniform; -1 (ignored by glUniform*) when the compiler dropped it.
     GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    // Points the sampler uniform name at texture unit; leaves the program in use.
+    void SetSampler(const char* name, GLint unit) const {
+        Use();
+        glUniform1i(Uniform(name), unit);
+    }
 
 private:
     std::string name_;

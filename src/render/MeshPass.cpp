@@ -4,6 +4,7 @@
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/SpriteRenderer.h"
 #include "render/FrameView.h"
+#include "render/GlVertexArray.h"
 #include "render/TextureCache.h"
 
 #include <glm/geometric.hpp>
@@ -31,38 +32,17 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
-uniform sampler2D uTexture;
-in vec2 vUv;
-in vec4 vColor;
-out vec4 outColor;
-void main() {
-    outColor = vColor * texture(uTexture, vUv);
-}
-)";
-
 // The sharpest corner a line turns before its mitre is cut: the offset grows at most 4x.
 constexpr float kMinMitreCos = 0.25f;
 
 } // namespace
 
-MeshPass::MeshPass() : program_("meshes", kVertexShader, kFragmentShader) {
+MeshPass::MeshPass() : program_("meshes", kVertexShader, gl::kTintedTextureFragment) {
     uProjection_ = program_.Uniform("uProjection");
-    program_.Use();
-    glUniform1i(program_.Uniform("uTexture"), 0);
-    glBindVertexArray(vao_.Create());
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_.Create());
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    program_.SetSampler("uTexture", 0);
+    gl::BindVertexArray(
+        vao_, buffer_, sizeof(Vertex),
+        {{3, offsetof(Vertex, position)}, {2, offsetof(Vertex, uv)}, {4, offsetof(Vertex, color)}});
     glBindVertexArray(0);
 }
 
@@ -218,13 +198,7 @@ void MeshPass::Upload() {
     if (vertices_.empty())
         return;
     glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
-    if (vertices_.size() > bufferCapacity_) {
-        bufferCapacity_ = std::max(vertices_.size(), bufferCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity_ * sizeof(Vertex)),
-                     nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
-                    vertices_.data());
+    gl::StreamArrayBuffer<Vertex>(vertices_, bufferCapacity_, bufferCapacity_ * 2);
 }
 
 void MeshPass::Draw(int item, const FrameView& view) {

@@ -3,6 +3,7 @@
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "render/FrameView.h"
+#include "render/GlVertexArray.h"
 #include "render/TextureCache.h"
 
 #include <glm/gtc/type_ptr.hpp>
@@ -31,24 +32,12 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
-uniform sampler2D uTexture;
-in vec2 vUv;
-in vec4 vColor;
-out vec4 outColor;
-void main() {
-    outColor = vColor * texture(uTexture, vUv);
-}
-)";
-
 } // namespace
 
-ParticlePass::ParticlePass() : program_("particles", kVertexShader, kFragmentShader) {
+ParticlePass::ParticlePass() : program_("particles", kVertexShader, gl::kTintedTextureFragment) {
     uView_ = program_.Uniform("uView");
     uProjection_ = program_.Uniform("uProjection");
-    program_.Use();
-    glUniform1i(program_.Uniform("uTexture"), 0);
+    program_.SetSampler("uTexture", 0);
 }
 
 ParticlePass::~ParticlePass() = default;
@@ -74,29 +63,10 @@ void ParticlePass::Draw(const ParticleSystem& system, const ParticleSystemRender
     if (b.cpu.empty())
         return;
 
-    if (!b.vao) {
-        glBindVertexArray(b.vao.Create());
-        glBindBuffer(GL_ARRAY_BUFFER, b.buffer.Create());
-        const auto stride = static_cast<GLsizei>(sizeof(Instance));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Instance, position)));
-        glVertexAttribDivisor(0, 1);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Instance, color)));
-        glVertexAttribDivisor(1, 1);
-    } else {
-        glBindVertexArray(b.vao.id());
-        glBindBuffer(GL_ARRAY_BUFFER, b.buffer.id());
-    }
-    if (b.cpu.size() > b.capacity) {
-        b.capacity = std::max(b.cpu.size(), b.capacity + b.capacity / 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity * sizeof(Instance)),
-                     nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(b.cpu.size() * sizeof(Instance)),
-                    b.cpu.data());
+    gl::BindVertexArray(b.vao, b.buffer, sizeof(Instance),
+                        {{4, offsetof(Instance, position)}, {4, offsetof(Instance, color)}},
+                        gl::Step::PerInstance);
+    gl::StreamArrayBuffer<Instance>(b.cpu, b.capacity, b.capacity + b.capacity / 2);
 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(

@@ -1,5 +1,8 @@
 #include "render/TextPass.h"
 
+#include "render/GlTexture.h"
+#include "render/GlVertexArray.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -30,17 +33,6 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
-uniform sampler2D uTexture;
-in vec2 vUv;
-in vec4 vColor;
-out vec4 outColor;
-void main() {
-    outColor = vColor * texture(uTexture, vUv);
-}
-)";
-
 // Decodes one UTF-8 code point at text[i], advancing i; malformed bytes read as U+FFFD.
 unsigned NextCodePoint(std::string_view text, std::size_t& i) {
     const auto c = static_cast<unsigned char>(text[i++]);
@@ -61,7 +53,8 @@ unsigned NextCodePoint(std::string_view text, std::size_t& i) {
 } // namespace
 
 TextPass::TextPass()
-    : atlas_(std::make_unique<ImFontAtlas>()), program_("labels", kVertexShader, kFragmentShader) {
+    : atlas_(std::make_unique<ImFontAtlas>()),
+      program_("labels", kVertexShader, gl::kTintedTextureFragment) {
     for (int s = 1; s <= kScales; ++s) {
         ImFontConfig config;
         config.SizePixels = kDesignSize * static_cast<float>(s);
@@ -75,30 +68,14 @@ TextPass::TextPass()
     atlas_->GetTexDataAsRGBA32(&pixels, &w, &h);
     if (!pixels || w <= 0 || h <= 0)
         throw std::runtime_error("the built-in label font could not be built");
-    glBindTexture(GL_TEXTURE_2D, texture_.Create());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture_ = gl::CreateRgbaTexture(w, h, pixels);
     atlas_->ClearTexData();
 
     uSize_ = program_.Uniform("uSize");
-    program_.Use();
-    glUniform1i(program_.Uniform("uTexture"), 0);
-    glBindVertexArray(vao_.Create());
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_.Create());
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    program_.SetSampler("uTexture", 0);
+    gl::BindVertexArray(
+        vao_, buffer_, sizeof(Vertex),
+        {{2, offsetof(Vertex, position)}, {2, offsetof(Vertex, uv)}, {4, offsetof(Vertex, color)}});
     glBindVertexArray(0);
 }
 
@@ -204,13 +181,7 @@ void TextPass::Draw(std::span<const LabelRequest> labels, int widthPx, int heigh
     if (vertices_.empty())
         return;
     glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
-    if (vertices_.size() > bufferCapacity_) {
-        bufferCapacity_ = std::max(vertices_.size(), bufferCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity_ * sizeof(Vertex)),
-                     nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
-                    vertices_.data());
+    gl::StreamArrayBuffer<Vertex>(vertices_, bufferCapacity_, bufferCapacity_ * 2);
     program_.Use();
     glUniform2f(uSize_, static_cast<float>(widthPx), static_cast<float>(heightPx));
     glActiveTexture(GL_TEXTURE0);

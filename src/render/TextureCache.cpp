@@ -1,6 +1,7 @@
 #include "render/TextureCache.h"
 
 #include "platform/engine/Log.h"
+#include "render/GlTexture.h"
 
 #include <string>
 
@@ -14,10 +15,7 @@ void Upload(GLuint id, int width, int height, const std::uint8_t* rgba) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glGenerateMipmap(GL_TEXTURE_2D);
     // Trails are often a few pixels wide: mipmaps keep a large texture from sparkling.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::SetClampedFiltering(GL_LINEAR_MIPMAP_LINEAR);
 }
 
 } // namespace

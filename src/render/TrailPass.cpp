@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "render/FrameView.h"
+#include "render/GlVertexArray.h"
 #include "render/TextureCache.h"
 
 #include <glm/gtc/type_ptr.hpp>
@@ -106,17 +107,6 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
-uniform sampler2D uTexture;
-in vec4 vColor;
-in vec2 vUv;
-out vec4 outColor;
-void main() {
-    outColor = vColor * texture(uTexture, vUv);
-}
-)";
-
 std::int32_t RoundUpToRow(std::int64_t texels) {
     return static_cast<std::int32_t>((texels + kPointsWidth - 1) / kPointsWidth * kPointsWidth);
 }
@@ -150,7 +140,7 @@ struct TrailPass::Batch {
     std::vector<Instance> cpu;
 };
 
-TrailPass::TrailPass() : program_("trails", kVertexShader, kFragmentShader) {
+TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFragment) {
     uToView_ = program_.Uniform("uToView");
     uProjection_ = program_.Uniform("uProjection");
     uCapacity_ = program_.Uniform("uCapacity");
@@ -160,10 +150,9 @@ TrailPass::TrailPass() : program_("trails", kVertexShader, kFragmentShader) {
     uPixelScale_ = program_.Uniform("uPixelScale");
     uMinWidthPx_ = program_.Uniform("uMinWidthPx");
     uPerspective_ = program_.Uniform("uPerspective");
-    program_.Use();
-    glUniform1i(program_.Uniform("uTexture"), 0);
-    glUniform1i(program_.Uniform("uPoints"), 1);
-    glUniform1i(program_.Uniform("uLookup"), 2);
+    program_.SetSampler("uTexture", 0);
+    program_.SetSampler("uPoints", 1);
+    program_.SetSampler("uLookup", 2);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
 }
 
@@ -292,34 +281,13 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     glBindTexture(GL_TEXTURE_2D, b.lookup.id());
 
     // Per-trail records: one upload into a buffer that grows when needed.
-    if (!b.vao) {
-        glBindVertexArray(b.vao.Create());
-        glBindBuffer(GL_ARRAY_BUFFER, b.instances.Create());
-        const auto stride = static_cast<GLsizei>(sizeof(Instance));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Instance, head)));
-        glVertexAttribDivisor(0, 1);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Instance, color)));
-        glVertexAttribDivisor(1, 1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribIPointer(2, 3, GL_INT, stride,
-                               reinterpret_cast<const void*>(offsetof(Instance, base)));
-        glVertexAttribDivisor(2, 1);
-    } else {
-        glBindVertexArray(b.vao.id());
-        glBindBuffer(GL_ARRAY_BUFFER, b.instances.id());
-    }
-    const std::size_t bytes = b.cpu.size() * sizeof(Instance);
-    if (b.cpu.size() > b.instanceCapacity) {
-        b.instanceCapacity = std::max(b.cpu.size(), b.instanceCapacity + b.instanceCapacity / 2);
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(b.instanceCapacity * sizeof(Instance)), nullptr,
-                     GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), b.cpu.data());
+    gl::BindVertexArray(b.vao, b.instances, sizeof(Instance),
+                        {{4, offsetof(Instance, head)},
+                         {4, offsetof(Instance, color)},
+                         {3, offsetof(Instance, base), GL_INT, gl::Attribute::Read::Integer}},
+                        gl::Step::PerInstance);
+    gl::StreamArrayBuffer<Instance>(b.cpu, b.instanceCapacity,
+                                    b.instanceCapacity + b.instanceCapacity / 2);
 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textures.Get(renderer.trailMaterial
