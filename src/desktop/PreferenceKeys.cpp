@@ -16,18 +16,6 @@ namespace {
 constexpr std::array<const char*, 6> kKindNames = {"decimal", "bool",   "color",
                                                    "list",    "string", "int"};
 
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool IsHexDigits(std::string_view s) {
     for (char c : s) {
         const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -63,7 +51,7 @@ bool ParseBool(std::string_view text) {
 }
 
 std::int32_t ParseColor(std::string_view typed) {
-    const std::string_view text = Trim(typed);
+    const std::string_view text = TrimSpace(typed);
     const auto hexBits = [](std::string_view digits) {
         return static_cast<std::int32_t>(std::stoul(std::string(digits), nullptr, 16));
     };

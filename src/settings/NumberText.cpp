@@ -12,14 +12,6 @@ bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 [[noreturn]] void Fail(const char* what, std::string_view text) {
     throw std::invalid_argument(std::string(what) + " \"" + std::string(text) + "\"");
 }
@@ -36,8 +28,16 @@ int HexDigit(char c) {
 
 } // namespace
 
+std::string_view TrimSpace(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::int32_t ParseDecimalInt32(std::string_view text) {
-    std::string_view s = Trim(text);
+    std::string_view s = TrimSpace(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
@@ -59,7 +59,7 @@ std::int32_t ParseDecimalInt32(std::string_view text) {
 }
 
 std::int32_t ParseHexInt32(std::string_view text) {
-    std::string_view s = Trim(text);
+    std::string_view s = TrimSpace(text);
     if (s.empty())
         Fail("not a hexadecimal number:", text);
     std::uint32_t value = 0;

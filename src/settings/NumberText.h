@@ -1,11 +1,15 @@
-// Strict integer parsing of preference texts: no trailing junk, no silent truncation.
-// Standard library only.
+// Strict integer parsing of preference texts: no trailing junk, no silent truncation; and the
+// trimming of white space around them. Standard library only.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 namespace wp {
+
+// text without the white space (tab, line feed, vertical tab, form feed, carriage return,
+// space) at its start and end.
+std::string_view TrimSpace(std::string_view text);
 
 // A decimal 32-bit integer: optional white space, an optional + or - sign, at least one
 // digit, optional white space. Anything else, or a value outside the signed 32-bit range,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace wp {
 namespace {
@@ -37,6 +39,23 @@ TEST(NumberTextTest, HexReadsThirtyTwoBitPatterns) {
     for (const char* bad : {"", "FF 00", "1FFFFFFFF", "G", "-1", "0x1"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseHexInt32(bad), std::invalid_argument);
+    }
+}
+
+TEST(NumberTextTest, TrimSpaceDropsOnlyOuterWhiteSpace) {
+    struct Case {
+        std::string_view text, trimmed;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {{"", ""},
+                          {" \t\n\v\f\r", ""},
+                          {"\t#FF0022 \r\n", "#FF0022"},
+                          {"a b", "a b"},
+                          {"\0a\0"sv, "\0a\0"sv}, // a NUL is not white space
+                          {"\xA0x\xA0", "\xA0x\xA0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(TrimSpace(c.text), c.trimmed);
     }
 }
 
