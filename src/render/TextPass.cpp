@@ -50,6 +50,11 @@ unsigned NextCodePoint(std::string_view text, std::size_t& i) {
     return cp;
 }
 
+// The font's glyph for a code point; what the font cannot index reads as U+FFFD.
+const ImFontGlyph* GlyphOf(const ImFont& font, unsigned codePoint) {
+    return font.FindGlyph(static_cast<ImWchar>(codePoint > 0xFFFF ? 0xFFFD : codePoint));
+}
+
 } // namespace
 
 TextPass::TextPass()
@@ -101,7 +106,7 @@ float TextPass::MeasureWidth(std::string_view text, int fontSize) const {
             line = 0.0f;
             continue;
         }
-        const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(cp > 0xFFFF ? 0xFFFD : cp));
+        const ImFontGlyph* g = GlyphOf(*font, cp);
         if (g)
             line += g->AdvanceX * scale;
     }
@@ -151,7 +156,7 @@ void TextPass::AddLabel(const LabelRequest& label) {
         x = std::round(x);
         for (std::size_t i = 0; i < line.size();) {
             const unsigned cp = NextCodePoint(line, i);
-            const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(cp > 0xFFFF ? 0xFFFD : cp));
+            const ImFontGlyph* g = GlyphOf(*font, cp);
             if (!g)
                 continue;
             if (g->Visible) {
