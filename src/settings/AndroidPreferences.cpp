@@ -8,6 +8,8 @@
 #include "scene/Manager.h"
 #include "settings/NumberText.h"
 
+#include <stdexcept>
+
 namespace wp {
 
 Ref<AndroidPreferences> AndroidPreferences::_instance;
@@ -144,7 +146,12 @@ std::int32_t AndroidPreferences::HexToInt(std::string_view hex) {
     // The "FF" in front makes a six-digit RRGGBB opaque; a seventh digit overflows.
     std::string text = "FF";
     text += hex;
-    return ParseHexInt32(text);
+    try {
+        return ParseHexInt32(text);
+    } catch (const std::out_of_range& e) {
+        // Here too wide is the same conversion error as any text that does not parse.
+        throw std::invalid_argument(e.what());
+    }
 }
 
 Rgba8 AndroidPreferences::ToColor(std::int32_t v) {

@@ -71,7 +71,8 @@ std::int32_t ParseHexInt32(std::string_view text) {
         if (significant == 0 && d == 0)
             continue; // leading zeros do not count towards the eight digits
         if (++significant > 8)
-            Fail("hexadecimal number wider than 32 bits:", text);
+            throw std::out_of_range("hexadecimal number wider than 32 bits: \"" +
+                                    std::string(text) + "\"");
         value = (value << 4) | static_cast<std::uint32_t>(d);
     }
     return static_cast<std::int32_t>(value);

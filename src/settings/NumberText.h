@@ -18,7 +18,8 @@ std::int32_t ParseDecimalInt32(std::string_view text);
 
 // Hexadecimal digits (either case) with optional surrounding white space, no sign and no
 // prefix; up to eight significant digits, whose 32-bit pattern is the signed result.
-// Anything else throws std::invalid_argument naming the text.
+// Text that is no hexadecimal number throws std::invalid_argument (a format error), more
+// than eight significant digits std::out_of_range (an overflow); both name the text.
 std::int32_t ParseHexInt32(std::string_view text);
 
 } // namespace wp

@@ -172,10 +172,12 @@ TEST(ColourConversionTest, HexToIntAcceptsEightSignificantDigits) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Manager::HexToInt(c.text), c.value);
     }
-    for (const char* bad : {"", " ", "123456789", "xyz", "0x10", "-1", "+1", "1 2", "12g"}) {
+    for (const char* bad : {"", " ", "xyz", "0x10", "-1", "+1", "1 2", "12g"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(Manager::HexToInt(bad), std::invalid_argument);
     }
+    // More than eight significant digits is an overflow, a kind of its own.
+    EXPECT_THROW(Manager::HexToInt("123456789"), std::out_of_range);
 }
 
 } // namespace

@@ -36,10 +36,12 @@ TEST(NumberTextTest, HexReadsThirtyTwoBitPatterns) {
     EXPECT_EQ(ParseHexInt32("FF000022"), -16777182);
     EXPECT_EQ(ParseHexInt32("ffFF22"), 0xFFFF22);
     EXPECT_EQ(ParseHexInt32("0000FFFFFFFF "), -1);
-    for (const char* bad : {"", "FF 00", "1FFFFFFFF", "G", "-1", "0x1"}) {
+    for (const char* bad : {"", "FF 00", "G", "-1", "0x1"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseHexInt32(bad), std::invalid_argument);
     }
+    // Too wide is an overflow, not a format error.
+    EXPECT_THROW(ParseHexInt32("1FFFFFFFF"), std::out_of_range);
 }
 
 TEST(NumberTextTest, TrimSpaceDropsOnlyOuterWhiteSpace) {
