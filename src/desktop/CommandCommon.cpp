@@ -43,7 +43,11 @@ CLI::Option* AddStepOption(CLI::App& app, double& dtSeconds, const std::string& 
 }
 
 CLI::Option* AddSeedOption(CLI::App& app, std::uint64_t& seed) {
-    return app.add_option("--seed", seed, "Random seed")->capture_default_str()->type_name("N");
+    // An unsigned parse would wrap "-1" around to a huge seed.
+    return app.add_option("--seed", seed, "Random seed")
+        ->capture_default_str()
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
 }
 
 CLI::Option* AddClockOption(CLI::App& app, std::string& clock, const std::string& typeName) {

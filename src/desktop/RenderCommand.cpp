@@ -248,8 +248,7 @@ void AddRenderCommand(CLI::App& app) {
     AddStepOption(*render, request->dtSeconds,
                   "Fixed step in seconds a frame; a video plays at 1/dt frames per second "
                   "(default 1/60)");
-    AddSeedOption(*render, request->seed)
-        ->check(CLI::NonNegativeNumber); // an unsigned parse would wrap "-1" around
+    AddSeedOption(*render, request->seed);
     AddSceneOption(*render, request->scene);
     AddHeadlessPrefsOption(*render, request->prefs);
     AddEventsOption(*render, request->events,

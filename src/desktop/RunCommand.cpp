@@ -348,7 +348,8 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
         ->type_name("FILE");
     AddSceneOption(on, request->scene);
     on.add_option("--seed", request->seed, "Random seed (default: a new one every run)")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
 }
 
 } // namespace

@@ -262,6 +262,8 @@ TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
         {{"simulate", "--frames", "many"}, "--frames"},
         {{"simulate", "--size", "1080"}, "WIDTHxHEIGHT"},
         {{"simulate", "--clock", "noon"}, "--clock noon"},
+        {{"simulate", "--seed", "-1"}, "--seed"},
+        {{"run", "--seed", "-1"}, "--seed"},
         {{"no-such-command"}, "no-such-command"},
     };
     for (const Case& c : cases) {
