@@ -14,6 +14,10 @@ for tool in Xvfb xwininfo xprop import identify; do
     fi
 done
 
+# In a sanitizer build: the system libraries a window needs (D-Bus, the GL driver, which is
+# unloaded at exit) keep allocations to the end, which the leak check would report as ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 tmp=$(mktemp -d)
 xvfb_pid=""
 wallpaper_pid=""
