@@ -307,12 +307,15 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                             ": has no active camera to render through");
         sensors.Announce(engine.input());
 
-        // A window on a CPU rasteriser skips multisampling: that keeps the frame rate and
-        // spares the battery, and the trails look the same.
+        // A window on a CPU rasteriser skips multisampling and the curve samples between
+        // recorded trail points (a point is recorded every frame anyway): that keeps the
+        // frame rate, and the trails look the same.
         RenderSettings quality;
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        if (glRenderer && IsSoftwareRasterizer(glRenderer))
+        if (glRenderer && IsSoftwareRasterizer(glRenderer)) {
             quality.msaaSamples = 1;
+            quality.trailSubdivisions = 1;
+        }
         SceneRenderer renderer(quality);
         ImGuiLayer imgui(window.sdl(), SDL_GL_GetCurrentContext(),
                          ImGuiLayer::FontPxFor(window.size().y));
