@@ -1,6 +1,7 @@
 // The emitter at 25000 live particles in steady state: simulation, trail recording, and
 // the copies a path follower makes every frame, per particle, with an allocation count
 // that must stay 0.
+#include "AllocationCount.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
@@ -9,44 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-std::uint64_t gAllocations = 0;
-} // namespace
-
-// GCC sees the replaced delete free what it takes for a built-in new; the pair below is
-// malloc and free on both sides.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-// Every allocation of the program is counted; a benchmark reports those made by the
-// measured work, per iteration (the benchmark library's own are left out).
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -101,8 +66,9 @@ private:
 // Counts the allocations made inside its scope.
 class AllocationScope {
 public:
-    explicit AllocationScope(std::uint64_t& total) : total_(total), start_(gAllocations) {}
-    ~AllocationScope() { total_ += gAllocations - start_; }
+    explicit AllocationScope(std::uint64_t& total)
+        : total_(total), start_(wp::bench::AllocationCount()) {}
+    ~AllocationScope() { total_ += wp::bench::AllocationCount() - start_; }
 
 private:
     std::uint64_t& total_;

@@ -2,6 +2,7 @@
 // strict, against a memcpy of the same bytes out of the emitter and back. Also the two
 // halves of the follower's cost on their own: the emitter round trip and the spline
 // lookups. Every benchmark counts the allocations of its timed frames (must be 0).
+#include "AllocationCount.h"
 #include "motion/ParticlesFollowBezier.h"
 
 #include "platform/engine/Engine.h"
@@ -9,45 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <vector>
-
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-} // namespace
-
-// GCC takes the replaced delete for one freeing what a built-in new returned; both sides
-// here are malloc and free.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace wp {
 namespace {
@@ -113,12 +79,12 @@ void ReportPerParticle(benchmark::State& state, std::size_t allocations) {
 
 void RunFollower(benchmark::State& state, FollowMode mode) {
     Rig rig(mode);
-    const std::size_t before = gAllocations.load();
+    const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
         rig.follower->OnLateUpdate();
         benchmark::ClobberMemory();
     }
-    ReportPerParticle(state, gAllocations.load() - before);
+    ReportPerParticle(state, bench::AllocationCount() - before);
 }
 
 void BM_FollowerRelaxedRandomDirections(benchmark::State& state) {
@@ -138,7 +104,7 @@ void BM_BaselineMemcpy(benchmark::State& state) {
     std::vector<glm::vec4> slot2(kParticles), slot2Out(kParticles);
     const std::size_t recordBytes = kParticles * sizeof(Particle);
     const std::size_t slotBytes = kParticles * sizeof(glm::vec4);
-    const std::size_t before = gAllocations.load();
+    const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
         std::memcpy(recordsOut.data(), records.data(), recordBytes);
         std::memcpy(slot1Out.data(), slot1.data(), slotBytes);
@@ -149,7 +115,7 @@ void BM_BaselineMemcpy(benchmark::State& state) {
         std::memcpy(records.data(), recordsOut.data(), recordBytes);
         benchmark::ClobberMemory();
     }
-    ReportPerParticle(state, gAllocations.load() - before);
+    ReportPerParticle(state, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_BaselineMemcpy);
 
@@ -160,7 +126,7 @@ void BM_EmitterRoundTrip(benchmark::State& state) {
     std::vector<glm::vec4> slot1, slot2;
     slot1.reserve(kParticles);
     slot2.reserve(kParticles);
-    const std::size_t before = gAllocations.load();
+    const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
         const int n = rig.emitter->GetParticles(buffer);
         rig.emitter->GetCustomParticleData(slot1, CustomDataSlot::Custom1);
@@ -170,7 +136,7 @@ void BM_EmitterRoundTrip(benchmark::State& state) {
         rig.emitter->SetCustomParticleData(slot2, CustomDataSlot::Custom2);
         rig.emitter->SetParticles(std::span<const Particle>(buffer), n);
     }
-    ReportPerParticle(state, gAllocations.load() - before);
+    ReportPerParticle(state, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_EmitterRoundTrip);
 
@@ -181,14 +147,14 @@ void BM_SplineGetPoint(benchmark::State& state) {
     Random random(7);
     for (float& t : ts)
         t = random.value();
-    const std::size_t before = gAllocations.load();
+    const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
         glm::vec3 sum(0.0f);
         for (float t : ts)
             sum += rig.spline->GetPoint(t);
         benchmark::DoNotOptimize(sum);
     }
-    ReportPerParticle(state, gAllocations.load() - before);
+    ReportPerParticle(state, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_SplineGetPoint);
 
