@@ -43,6 +43,22 @@ std::vector<float> RandomTs() {
     return ts;
 }
 
+// The timed frames: one point per t, written out like particle positions, so the loop is
+// the follower's.
+void TimeLookups(benchmark::State& state, const Spline& spline, const std::vector<float>& ts) {
+    std::vector<glm::vec3> out(ts.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < ts.size(); ++i)
+            out[i] = spline.GetPoint(ts[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+    state.counters["ns/call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kParticles,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // depth: how many ancestors the spline's object has (the version check walks them).
 void GetPointRandom(benchmark::State& state) {
     Engine engine;
@@ -58,18 +74,7 @@ void GetPointRandom(benchmark::State& state) {
     spline->SetLoop(true);
     const std::vector<float> ts = RandomTs();
     spline->GetPoint(0.0f); // build the tables outside the timing
-    std::vector<glm::vec3> out(ts.size());
-    for (auto _ : state) {
-        // Written out like particle positions, so the loop is the follower's.
-        for (std::size_t i = 0; i < ts.size(); ++i)
-            out[i] = spline->GetPoint(ts[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kParticles);
-    state.counters["ns/call"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kParticles,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    TimeLookups(state, *spline, ts);
 }
 BENCHMARK(GetPointRandom)->Arg(0)->Arg(1)->Arg(3)->ArgName("depth");
 
@@ -82,18 +87,7 @@ void GetPointSorted(benchmark::State& state) {
     std::vector<float> ts = RandomTs();
     std::sort(ts.begin(), ts.end());
     spline->GetPoint(0.0f);
-    std::vector<glm::vec3> out(ts.size());
-    for (auto _ : state) {
-        // Written out like particle positions, so the loop is the follower's.
-        for (std::size_t i = 0; i < ts.size(); ++i)
-            out[i] = spline->GetPoint(ts[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kParticles);
-    state.counters["ns/call"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kParticles,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    TimeLookups(state, *spline, ts);
 }
 BENCHMARK(GetPointSorted);
 
