@@ -34,8 +34,6 @@ Ref<Manager> Manager::_instance;
 
 namespace {
 
-constexpr std::array<float, 5> kSpeedGyro{8, 12, 15, 18, 22};
-constexpr std::array<float, 5> kSwayMultiply{3, 4, 5, 7, 9};
 
 // Behaviour b streams the particles along shapes[kBehaviorShape[b]]; all use path 1.
 constexpr std::array<std::int32_t, 12> kBehaviorShape{4, 7, 1, 2, 5, 6, 3, 8, 9, 10, 11, 0};
@@ -193,16 +191,13 @@ void Manager::SetLongClick(bool longDoubleClick) {
     taps._numberOfTaps = longDoubleClick ? 3 : 2;
 }
 
+// The strength tables live with the components they drive.
 void Manager::SetSpeedGyro(std::int32_t g) {
-    CameraGyroRot& tilt = CameraGyroRot::instance();
-    if (g >= 0 && g < static_cast<std::int32_t>(kSpeedGyro.size()))
-        tilt.speedGyro = kSpeedGyro[static_cast<std::size_t>(g)];
+    CameraGyroRot::instance().SetSpeedGyro(g);
 }
 
 void Manager::SetSpeedCamera(std::int32_t p) {
-    RotateSinCos& sway = RotateSinCos::instance();
-    if (p >= 0 && p < static_cast<std::int32_t>(kSwayMultiply.size()))
-        sway.multiply = kSwayMultiply[static_cast<std::size_t>(p)];
+    RotateSinCos::instance().SetSpeedCamera(p);
 }
 
 void Manager::SetBackgroundColor(RgbaF bc) {
