@@ -1,0 +1,267 @@
+#include "desktop/app/RenderCommand.h"
+
+#include "desktop/app/CommandCommon.h"
+#include "desktop/app/ProgressBar.h"
+#include "desktop/app/Session.h"
+#include "desktop/app/SizeText.h"
+#include "desktop/app/VideoEncoder.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Log.h"
+#include "platform/host/WallpaperHost.h"
+#include "render/HeadlessContext.h"
+#include "render/Png.h"
+#include "render/SceneRenderer.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace wp {
+
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kFailure = 1;
+
+enum class OutputKind { Png, Frames, Video };
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Throws std::invalid_argument when out names none of the three outputs.
+OutputKind KindOf(const std::filesystem::path& out) {
+    const std::string text = out.string();
+    if (!text.empty() && text.back() == '/')
+        return OutputKind::Frames;
+    std::error_code ec;
+    if (std::filesystem::is_directory(out, ec))
+        return OutputKind::Frames;
+    const std::string extension = Lower(out.extension().string());
+    if (extension == ".png")
+        return OutputKind::Png;
+    if (extension == ".mp4")
+        return OutputKind::Video;
+    throw std::invalid_argument("--out " + text +
+                                ": give FILE.png (the last frame), DIR/ (every frame) or "
+                                "FILE.mp4 (a video)");
+}
+
+std::filesystem::path FramePath(const std::filesystem::path& dir, std::int64_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(index));
+    return dir / name;
+}
+
+// Where the frames go, checked and opened before the run so a long render is not lost at
+// its end.
+class FrameSink {
+public:
+    FrameSink(OutputKind kind, std::filesystem::path out, glm::ivec2 size, double dtSeconds,
+              const std::string& videoProgram)
+        : kind_(kind), out_(std::move(out)), size_(size) {
+        std::error_code ec;
+        if (kind_ == OutputKind::Frames) {
+            std::filesystem::create_directories(out_, ec);
+            if (ec)
+                throw std::runtime_error(out_.string() +
+                                         ": cannot create the directory: " + ec.message());
+        } else {
+            const std::filesystem::path parent =
+                out_.has_parent_path() ? out_.parent_path() : std::filesystem::path(".");
+            if (!std::filesystem::is_directory(parent, ec))
+                throw std::runtime_error(out_.string() + ": the directory " + parent.string() +
+                                         " does not exist");
+        }
+        if (kind_ == OutputKind::Video)
+            video_ = std::make_unique<VideoEncoder>(out_, size_.x, size_.y, 1.0 / dtSeconds,
+                                                    videoProgram);
+    }
+
+    bool everyFrame() const { return kind_ != OutputKind::Png; }
+
+    void Frame(std::int64_t index, const std::vector<std::uint8_t>& rgba) {
+        if (kind_ == OutputKind::Frames)
+            WritePng(FramePath(out_, index).string(), size_.x, size_.y, rgba);
+        else if (kind_ == OutputKind::Video)
+            video_->Write(rgba);
+        else
+            WritePng(out_.string(), size_.x, size_.y, rgba);
+        ++written_;
+    }
+
+    // A video with no frame is dropped rather than left as an empty or broken file.
+    void Finish() {
+        if (!video_)
+            return;
+        if (written_ > 0) {
+            video_->Finish();
+            return;
+        }
+        video_.reset();
+        std::error_code ec;
+        std::filesystem::remove(out_, ec);
+    }
+
+    std::string Summary() const {
+        if (kind_ == OutputKind::Png)
+            return "wrote " + out_.string();
+        return "wrote " + std::to_string(written_) + (written_ == 1 ? " frame" : " frames") +
+               " to " + out_.string();
+    }
+
+private:
+    OutputKind kind_;
+    std::filesystem::path out_;
+    glm::ivec2 size_;
+    std::unique_ptr<VideoEncoder> video_;
+    std::int64_t written_ = 0;
+};
+
+} // namespace
+
+int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostream& err) {
+    const auto fail = [&err](int code, const std::string& what) {
+        err << "wallpaper render: " << what << '\n';
+        return code;
+    };
+
+    if (request.frames < 1)
+        return fail(kUsage, "--frames " + std::to_string(request.frames) + ": give 1 or more");
+    if (request.size.x < 1 || request.size.y < 1 || request.size.x > kMaxSidePx ||
+        request.size.y > kMaxSidePx) {
+        return fail(kUsage, "--size " + std::to_string(request.size.x) + "x" +
+                                std::to_string(request.size.y) + ": each side must be 1.." +
+                                std::to_string(kMaxSidePx));
+    }
+    if (!(request.dtSeconds > 0.0) || !std::isfinite(request.dtSeconds))
+        return fail(kUsage, "--dt " + std::to_string(request.dtSeconds) +
+                                ": give a step of more than 0 seconds");
+    OutputKind kind{};
+    try {
+        kind = KindOf(request.out);
+    } catch (const std::invalid_argument& e) {
+        return fail(kUsage, e.what());
+    }
+
+    SessionOptions options;
+    options.showFps = request.showFps;
+    std::optional<HeadlessStart> start = StartHeadless(request, options, "wallpaper render", err);
+    if (!start)
+        return kUsage;
+    Session& session = *start->session;
+    Engine& engine = session.engine();
+    // What went wrong while loading (a bad texture, say) is shown once; so is every later
+    // warning and error of the wallpaper.
+    EchoLogProblems(engine.log(), err);
+    if (session.camera() == nullptr)
+        return fail(kUsage, (request.scene ? request.scene->string() : std::string("the scene")) +
+                                ": has no active camera to render through");
+
+    try {
+        HeadlessContext context;
+        SceneRenderer renderer;
+        FrameSink sink(kind, request.out, request.size, request.dtSeconds, request.videoProgram);
+
+        std::vector<std::uint8_t> rgba;
+        bool drawnThisFrame = false;
+        bool drawnEver = false;
+        FrameHooks hooks;
+        hooks.render = [&] {
+            drawnThisFrame = false;
+            // A hidden wallpaper draws nothing; the image before stays on screen.
+            if (!session.host().isVisible())
+                return;
+            const Camera* camera = session.camera();
+            if (camera == nullptr)
+                return;
+            renderer.Render(engine.scene(), *camera, request.size.x, request.size.y);
+            drawnThisFrame = drawnEver = true;
+        };
+        hooks.overlay = [&] {
+            if (drawnThisFrame)
+                renderer.DrawLabels(engine.gui().labels());
+        };
+
+        ProgressBar progress = ProgressBar::ForStandardError(request.frames);
+        for (std::int64_t i = 0; i < request.frames; ++i) {
+            if (start->script)
+                start->script->ApplyDue(i, session);
+            session.Step(request.dtSeconds, hooks);
+            // Frames before the first drawing have no image to write; a hidden frame writes
+            // the pixels read before it again.
+            if (sink.everyFrame() && drawnEver) {
+                if (drawnThisFrame)
+                    renderer.ReadPixels(rgba);
+                sink.Frame(i, rgba);
+            }
+            progress.Update(i + 1);
+        }
+        // Hidden frames leave the renderer's frame alone, so it holds the last one drawn.
+        if (!sink.everyFrame() && drawnEver) {
+            renderer.ReadPixels(rgba);
+            sink.Frame(request.frames - 1, rgba);
+        }
+        sink.Finish();
+        progress.Finish();
+        if (!drawnEver) {
+            err << "wallpaper render: the wallpaper was hidden in all " << request.frames
+                << " frames; nothing was drawn and nothing written\n";
+            return 0;
+        }
+        out << "wallpaper render: " << request.frames
+            << (request.frames == 1 ? " frame" : " frames") << " of " << request.size.x << "x"
+            << request.size.y << "; " << sink.Summary() << '\n';
+    } catch (const std::exception& e) {
+        return fail(kFailure, e.what());
+    }
+    return 0;
+}
+
+void AddRenderCommand(CLI::App& app) {
+    auto request = std::make_shared<RenderRequest>();
+    CLI::App* render = app.add_subcommand(
+        "render", "Run the wallpaper headless and write its frames as PNG or video (no display "
+                  "needed); the same options give the same pixels");
+    render
+        ->add_option("--out", request->out,
+                     "FILE.png: the last frame; DIR/ (or an existing directory): every frame as "
+                     "DIR/frame-00000.png, ...; FILE.mp4: a video through ffmpeg")
+        ->required()
+        ->type_name("FILE.png|DIR/|FILE.mp4");
+    render->add_option("--frames", request->frames, "Frames to run")
+        ->capture_default_str()
+        ->type_name("N");
+    AddSizeOption(*render, request->size,
+                  "Screen and image size in pixels; the orientation follows (default 1080x1920)");
+    AddStepOption(*render, request->dtSeconds,
+                  "Fixed step in seconds a frame; a video plays at 1/dt frames per second "
+                  "(default 1/60)");
+    AddSeedOption(*render, request->seed);
+    AddSceneOption(*render, request->scene);
+    AddHeadlessPrefsOption(*render, request->prefs);
+    AddEventsOption(*render, request->events,
+                    "Events file: a JSON array of {\"frame\", \"type\", ...} applied before "
+                    "their frame; a visibility event with visible false stops drawing, and "
+                    "hidden frames repeat the image before them");
+    AddClockOption(*render, request->clock, "ISO");
+    AddNoGyroscopeFlag(*render, request->gyroscope);
+    render->add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
+    render->callback([request] {
+        if (const int code = RunRenderCommand(*request, std::cout, std::cerr); code != 0)
+            throw CLI::RuntimeError(code);
+    });
+}
+
+} // namespace wp

@@ -1,0 +1,42 @@
+// `wallpaper render`: runs the wallpaper headless at a fixed step and writes what it draws,
+// as the last frame (PNG), every frame (numbered PNGs in a directory) or a video (ffmpeg).
+// Needs no display: the frames are drawn on a headless GL context.
+#pragma once
+
+#include "desktop/app/CommandCommon.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace wp {
+
+// Of the shared options, size is the image's size too.
+struct RenderRequest : HeadlessRequest {
+    // FILE.png: the last frame; DIR/ (a trailing slash or an existing directory): every
+    // frame as DIR/frame-00000.png, ... (the directory is created when missing); FILE.mp4:
+    // a video at 1 / dtSeconds frames per second.
+    std::filesystem::path out;
+    std::int64_t frames = 120;           // frames to run, 1 or more
+    bool showFps = false;                // draw the frame-time readout
+    std::string videoProgram = "ffmpeg"; // the encoder for FILE.mp4, found on PATH
+};
+
+// Runs one request. Returns 0 on success, 2 for bad usage (a bad option value, an unreadable
+// or invalid scene, preference or events file) and 1 for failures (no GL, a frame the GL
+// cannot hold, ffmpeg missing or failing, an output that cannot be written). The summary
+// goes to out, diagnostics and the engine's warnings and errors to err.
+//
+// Frames in which the wallpaper is hidden (a visibility event) draw nothing and keep the
+// previous image; frames before anything was drawn are not written.
+int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostream& err);
+
+// Registers `render` on app.
+void AddRenderCommand(CLI::App& app);
+
+} // namespace wp

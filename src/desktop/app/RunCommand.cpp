@@ -1,0 +1,384 @@
+#include "desktop/app/RunCommand.h"
+
+#include "content/SceneError.h"
+#include "desktop/app/CommandCommon.h"
+#include "desktop/screen/ImGuiLayer.h"
+#include "desktop/display/Pacer.h"
+#include "prefs/PreferenceFile.h"
+#include "prefs/PreferenceFileWatcher.h"
+#include "desktop/display/RunFrameGate.h"
+#include "desktop/display/RunInput.h"
+#include "desktop/display/Sensors.h"
+#include "desktop/app/Session.h"
+#include "desktop/screen/SettingsScreen.h"
+#include "desktop/screen/SettingsScreenPages.h"
+#include "desktop/app/SizeText.h"
+#include "desktop/display/Window.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Log.h"
+#include "platform/host/WallpaperHost.h"
+#include "render/SceneRenderer.h"
+
+#include <CLI/CLI.hpp>
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+namespace wp {
+
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kFailure = 1;
+
+// SDL from SDL_Init to SDL_Quit. SDL turns SIGINT and SIGTERM into SDL_QUIT, which ends the
+// loop like closing the window does.
+class SdlLibrary {
+public:
+    SdlLibrary() {
+        // Sensors are read once a frame; left to SDL they would wake the hidden wallpaper
+        // every millisecond.
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_SENSORS, "0");
+        // A wallpaper never keeps the screen awake.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The click that focuses the window is a tap too, above all on the desktop.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Mouse and touch stay apart: the touch package makes a finger of the mouse itself.
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // Without sensors the pointer stands in for the tilt.
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR) != 0 &&
+            SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+        // With no display SDL falls back to drivers that show nothing; a wallpaper nobody
+        // sees would only burn CPU, unless someone asked for exactly that.
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        if ((driver == "offscreen" || driver == "dummy") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+            SDL_Quit();
+            throw std::runtime_error("no display to show the wallpaper on (set DISPLAY or "
+                                     "WAYLAND_DISPLAY); `wallpaper render` draws frames "
+                                     "without one");
+        }
+    }
+    ~SdlLibrary() { SDL_Quit(); }
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+// The window's loop around one session. Everything it holds lives on the main thread.
+class RunLoop {
+public:
+    RunLoop(Window& window, Sensors& sensors, Session& session, SceneRenderer& renderer,
+            ImGuiLayer& imgui)
+        : window_(window), sensors_(sensors), session_(session), engine_(session.engine()),
+          host_(session.host()), renderer_(renderer), imgui_(imgui), screen_(host_),
+          input_(engine_.input()) {
+        host_.onOpenSettings = [this](const std::string& className) { OpenSettings(className); };
+        hooks_.render = [this] { Render(); };
+        hooks_.overlay = [this] {
+            if (drawn_)
+                renderer_.DrawLabels(engine_.gui().labels());
+        };
+    }
+    ~RunLoop() { host_.onOpenSettings = nullptr; }
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Watches the file store for edits by other programs; without one the wallpaper still
+    // runs, it just does not see them until the next start.
+    void WatchPreferences(std::ostream& err) {
+        PreferenceFile* file = session_.file();
+        if (file == nullptr)
+            return;
+        try {
+            watcher_ = std::make_unique<PreferenceFileWatcher>(file->path());
+        } catch (const std::runtime_error& e) {
+            err << "wallpaper run: " << e.what()
+                << "; edits of the preference file by other programs show after a restart\n";
+        }
+    }
+
+    void Run() {
+        while (!quit_) {
+            PumpEvents();
+            if (quit_)
+                break;
+            PollPreferences();
+            const FrameDecision decision = gate_.Next(IsVisible());
+            if (decision.postVisibility)
+                host_.PostVisibilityChanged(*decision.postVisibility);
+            if (!decision.runFrame) {
+                // No frame will carry the event, so the wallpaper hears it now (and turns
+                // its gyroscope off) before the loop sleeps.
+                host_.DispatchPosted(engine_);
+                WaitWhileHidden();
+                continue;
+            }
+            if (decision.restartPacing)
+                pacer_.Restart();
+            RunFrame(pacer_.WaitForNextFrame(engine_.targetFrameRate()));
+        }
+    }
+
+private:
+    bool IsVisible() const {
+        const Uint32 flags = SDL_GetWindowFlags(window_.sdl());
+        return window_.visible() && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    }
+
+    RunInput::Geometry Geometry() const { return {window_.size(), window_.drawableSize()}; }
+
+    void PumpEvents() {
+        SDL_Event event;
+        while (!quit_ && SDL_PollEvent(&event))
+            HandleEvent(event);
+    }
+
+    // Blocks in SDL until the window shows again: no frames, no CPU. The wall clock keeps
+    // running meanwhile, so timers measured on it see the whole pause.
+    void WaitWhileHidden() {
+        while (!quit_ && !IsVisible()) {
+            SDL_Event event;
+            if (SDL_WaitEvent(&event) == 0)
+                throw std::runtime_error(std::string("cannot wait for window events: ") +
+                                         SDL_GetError());
+            HandleEvent(event);
+        }
+    }
+
+    void HandleEvent(const SDL_Event& event) {
+        window_.HandleVisibilityEvent(event);
+        if (event.type == SDL_QUIT) {
+            quit_ = true;
+            return;
+        }
+        if (event.type == SDL_WINDOWEVENT &&
+            event.window.windowID == SDL_GetWindowID(window_.sdl())) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                quit_ = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                const glm::ivec2 size = window_.drawableSize();
+                session_.SetScreen(size);
+                host_.PostDesiredSizeChanged(size.x, size.y);
+            }
+        }
+        // ImGui follows every event so that it is up to date when the screen opens; what it
+        // takes counts only while the screen shows.
+        const bool took = imgui_.ProcessEvent(event);
+        if (input_.Handle(event, screen_.isOpen(), took, Geometry()) ==
+            RunInput::Outcome::CloseScreen)
+            screen_.Close();
+    }
+
+    void PollPreferences() {
+        PreferenceFile* file = session_.file();
+        if (!watcher_ || file == nullptr)
+            return;
+        pollfd ready{watcher_->fd(), POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0 || !watcher_->Drain())
+            return;
+        try {
+            for (std::string& key : file->PollExternalChanges())
+                host_.PostPreferenceChanged(std::move(key));
+        } catch (const std::runtime_error& e) {
+            engine_.log().Warning(e.what());
+        }
+    }
+
+    void OpenSettings(const std::string& className) {
+        const SettingsScreenPage* page = FindSettingsScreenPage(className);
+        if (page == nullptr) {
+            engine_.log().Warning("no settings screen is named \"" + className +
+                                  "\"; nothing opens");
+            return;
+        }
+        screen_.Open(*page);
+    }
+
+    void RunFrame(double realSeconds) {
+        SDL_SensorUpdate();
+        std::optional<glm::vec2> pointer;
+        if (SDL_GetMouseFocus() == window_.sdl()) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            pointer = glm::vec2(static_cast<float>(x), static_cast<float>(y));
+        }
+        const float step =
+            std::min(static_cast<float>(realSeconds), engine_.time().maximumDeltaTime());
+        sensors_.Feed(engine_.input(), pointer, glm::vec2(window_.size()), step);
+
+        drawableSize_ = window_.drawableSize();
+        drawn_ = false;
+        session_.Step(realSeconds, hooks_);
+        if (drawn_) {
+            renderer_.Present(0);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, drawableSize_.x, drawableSize_.y);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        if (screen_.isOpen()) {
+            imgui_.NewFrame();
+            screen_.Draw();
+            imgui_.Render();
+        }
+        window_.SwapBuffers();
+    }
+
+    void Render() {
+        const Camera* camera = session_.camera();
+        if (camera == nullptr || drawableSize_.x <= 0 || drawableSize_.y <= 0)
+            return;
+        renderer_.Render(engine_.scene(), *camera, drawableSize_.x, drawableSize_.y);
+        drawn_ = true;
+    }
+
+    Window& window_;
+    Sensors& sensors_;
+    Session& session_;
+    Engine& engine_;
+    WallpaperHost& host_;
+    SceneRenderer& renderer_;
+    ImGuiLayer& imgui_;
+    SettingsScreen screen_;
+    RunInput input_;
+    FramePacer pacer_;
+    RunFrameGate gate_;
+    std::unique_ptr<PreferenceFileWatcher> watcher_;
+    FrameHooks hooks_;
+    glm::ivec2 drawableSize_{0, 0};
+    bool drawn_ = false;
+    bool quit_ = false;
+};
+
+} // namespace
+
+int RunRunCommand(const RunRequest& request, std::ostream& err) {
+    const auto fail = [&err](int code, const std::string& what) {
+        err << "wallpaper run: " << what << '\n';
+        return code;
+    };
+    if (request.size.x < 1 || request.size.y < 1 || request.size.x > kMaxSidePx ||
+        request.size.y > kMaxSidePx) {
+        return fail(kUsage, "--size " + std::to_string(request.size.x) + "x" +
+                                std::to_string(request.size.y) + ": each side must be 1.." +
+                                std::to_string(kMaxSidePx));
+    }
+
+    try {
+        SdlLibrary sdl;
+        WindowOptions windowOptions;
+        windowOptions.size = request.size;
+        windowOptions.fullscreen = request.fullscreen;
+        windowOptions.desktop = request.desktop;
+        Window window(windowOptions);
+        Sensors sensors;
+
+        SessionOptions options;
+        options.scene = request.scene;
+        options.prefs = request.prefs;
+        options.prefsInMemory = false;
+        options.size = window.drawableSize();
+        options.seed = request.seed ? *request.seed : std::random_device{}();
+        options.gyroscope = sensors.hasGyroscope();
+        options.preview = request.preview;
+        options.showFps = request.showFps;
+        std::unique_ptr<Session> session;
+        try {
+            session = std::make_unique<Session>(options);
+        } catch (const SceneError& e) {
+            return fail(kUsage, e.what());
+        }
+        Engine& engine = session->engine();
+        // What happened while loading (a corrupt preference file moved aside, a bad texture)
+        // is shown once; so is every later warning and error of the wallpaper.
+        EchoLogProblems(engine.log(), err);
+        if (session->camera() == nullptr)
+            return fail(kUsage,
+                        (request.scene ? request.scene->string() : std::string("the scene")) +
+                            ": has no active camera to render through");
+        sensors.Announce(engine.input());
+
+        // A window on a CPU rasteriser skips multisampling and the curve samples between
+        // recorded trail points (a point is recorded every frame anyway): that keeps the
+        // frame rate, and the trails look the same.
+        RenderSettings quality;
+        const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (glRenderer && IsSoftwareRasterizer(glRenderer)) {
+            quality.msaaSamples = 1;
+            quality.trailSubdivisions = 1;
+        }
+        SceneRenderer renderer(quality);
+        ImGuiLayer imgui(window.sdl(), SDL_GL_GetCurrentContext(),
+                         ImGuiLayer::FontPxFor(window.size().y));
+        RunLoop loop(window, sensors, *session, renderer, imgui);
+        loop.WatchPreferences(err);
+        loop.Run();
+    } catch (const std::exception& e) {
+        return fail(kFailure, e.what());
+    }
+    return 0;
+}
+
+namespace {
+
+// The options of `run`, on the command itself and, for the wallpaper with no command, on the
+// program; both fill the same request.
+void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
+    CLI::Option* size =
+        AddSizeOption(on, request->size, "Window size in pixels (default 540x960, portrait)");
+    CLI::Option* fullscreen =
+        on.add_flag("--fullscreen", request->fullscreen, "Fill the screen with the window");
+    on.add_flag("--desktop", request->desktop,
+                "Be the desktop background on X11: a desktop-type window below all others, "
+                "covering the screen, that clicks reach")
+        ->excludes(size)
+        ->excludes(fullscreen);
+    on.add_flag("--preview", request->preview,
+                "Run as the host's preview (the wallpaper may ignore taps there)");
+    on.add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
+    on.add_option("--prefs", request->prefs,
+                  "Preference file, read and written as the settings change (default: the "
+                  "user's, see `wallpaper prefs path`); edits by other programs show at once")
+        ->type_name("FILE");
+    AddSceneOption(on, request->scene);
+    on.add_option("--seed", request->seed, "Random seed (default: a new one every run)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+}
+
+} // namespace
+
+void AddRunCommand(CLI::App& app) {
+    auto request = std::make_shared<RunRequest>();
+    CLI::App* run = app.add_subcommand(
+        "run", "Run the live wallpaper in a window (the default), full screen or as the X11 "
+               "desktop background. Mouse and touch tap it, a multi-tap opens the settings "
+               "screen, and Escape or Menu reach the wallpaper. A gyroscope or accelerometer "
+               "is used when SDL reports one; without a gyroscope or accelerometer the pointer "
+               "position over the window stands in for the device tilt. Ends on closing the "
+               "window, SIGINT or SIGTERM");
+    AddRunOptions(*run, request);
+    const auto start = [request] {
+        if (const int code = RunRunCommand(*request, std::cerr); code != 0)
+            throw CLI::RuntimeError(code);
+    };
+    run->callback(start);
+
+    // `wallpaper --desktop` is `wallpaper run --desktop`.
+    AddRunOptions(*app.add_option_group("Run", "With no command, the options of `run`"), request);
+    app.callback([&app, start] {
+        if (app.get_subcommands().empty())
+            start();
+    });
+}
+
+} // namespace wp

@@ -1,0 +1,102 @@
+#include "desktop/app/Session.h"
+
+#include "content/AllComponents.h"
+#include "content/SceneLoader.h"
+#include "prefs/PreferenceFile.h"
+#include "prefs/PreferencePath.h"
+#include "prefs/PreferenceXml.h"
+#include "interaction/Fps.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/host/MemoryPreferenceStore.h"
+#include "platform/host/WallpaperHost.h"
+#include "render/Png.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace wp {
+
+namespace {
+
+std::shared_ptr<PreferenceStore> ReadIntoMemory(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(path.string() + ": cannot read the preference file");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        return std::make_shared<MemoryPreferenceStore>(ParsePreferenceXml(text));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path.string() + ": " + e.what());
+    }
+}
+
+TextureRef DecodePng(const std::string& name, std::span<const std::uint8_t> bytes) {
+    return std::make_shared<const Texture>(ReadPng(bytes, name));
+}
+
+} // namespace
+
+Session::Session(const SessionOptions& options) : engine_(std::make_unique<Engine>()) {
+    RegisterAllComponents(registry_);
+
+    Engine& e = *engine_;
+    if (options.fixedStep)
+        e.time().SetFixedStep(*options.fixedStep);
+    else
+        e.time().SetRealMode();
+    e.time().SetWallClock(options.clock ? *options.clock : LocalNow());
+    e.random().SetSeed(options.seed);
+    SetScreen(options.size);
+    e.input().SetGyroscopeAvailable(options.gyroscope);
+
+    if (options.prefsInMemory) {
+        e.host().SetPreferences(options.prefs ? ReadIntoMemory(*options.prefs)
+                                              : std::make_shared<MemoryPreferenceStore>());
+    } else {
+        const std::filesystem::path path = options.prefs ? *options.prefs : DefaultPreferencePath();
+        file_ = std::make_shared<PreferenceFile>(
+            path, [&e](const std::string& warning) { e.log().Warning(warning); });
+        e.host().SetPreferences(file_);
+    }
+    e.host().SetPreview(options.preview);
+
+    // The settings component reads the store while the scene is created, so everything
+    // above is in place first.
+    const SceneLoader loader(registry_,
+                             options.decodeTextures ? TextureLoader(DecodePng) : TextureLoader());
+    if (options.scene)
+        loader.LoadFile(e.scene(), *options.scene);
+    else
+        loader.LoadEmbedded(e.scene(), SceneLoader::kDefaultScene);
+
+    // The readout only: pinning would override the user's frame-rate setting.
+    if (options.showFps)
+        e.scene().CreateObject("FPS")->AddComponent<Fps>()->fpsbool = false;
+}
+
+Session::~Session() = default;
+
+WallpaperHost& Session::host() {
+    return engine_->host();
+}
+
+Camera* Session::camera() const {
+    return Camera::main();
+}
+
+void Session::SetScreen(glm::ivec2 size) {
+    Screen& screen = engine_->screen();
+    screen.width = size.x;
+    screen.height = size.y;
+    screen.orientation =
+        size.y >= size.x ? DeviceOrientation::Portrait : DeviceOrientation::LandscapeLeft;
+}
+
+void Session::Step(double realSeconds, const FrameHooks& hooks) {
+    engine_->Step(realSeconds, hooks);
+}
+
+} // namespace wp

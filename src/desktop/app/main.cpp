@@ -1,0 +1,52 @@
+// The `wallpaper` program: one command line for every way the wallpaper runs (in a window,
+// headless to images, simulated to JSON) and for its preference file and gradients.
+// Exit codes: 0 success, 1 a failure while running, 2 bad usage.
+#include "desktop/app/GradientsCommand.h"
+#include "desktop/app/PrefsCommand.h"
+#include "desktop/app/SimulateCommand.h"
+// --- Further commands: their headers ---
+#include "desktop/app/RenderCommand.h"
+#include "desktop/app/RunCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"An animated particle-trail live wallpaper", "wallpaper"};
+    app.require_subcommand(0, 1);
+    app.footer("With no command the wallpaper runs in a window, as `wallpaper run` does.\n"
+               "Exit codes: 0 success, 1 failure, 2 bad usage.");
+
+    wp::AddSimulateCommand(app);
+    wp::AddPrefsCommand(app);
+    wp::AddGradientsCommand(app);
+    // --- Further commands: one Add...Command(app) line each ---
+    wp::AddRenderCommand(app);
+    wp::AddRunCommand(app);
+
+    try {
+        // --- No command: the wallpaper in its window ---
+        // AddRunCommand runs it then, with the options of `run` given to the program.
+        app.parse(argc, argv);
+    } catch (const CLI::RuntimeError& e) {
+        // A command ran and reports its own exit code; it has already said why.
+        return e.get_exit_code();
+    } catch (const CLI::ParseError& e) {
+        // Help prints and succeeds; every other parse error is bad usage.
+        const int code = app.exit(e);
+        return code == static_cast<int>(CLI::ExitCodes::Success) ? code : kUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "wallpaper: " << e.what() << '\n';
+        return kFailure;
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#include "desktop/display/Pacer.h"
+
+#include <thread>
+
+namespace wp {
+
+FramePacer::FramePacer()
+    : FramePacer([] { return std::chrono::steady_clock::now(); },
+                 [](TimePoint t) { std::this_thread::sleep_until(t); }) {}
+
+FramePacer::FramePacer(Clock now, SleepUntil sleepUntil)
+    : now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
+
+std::chrono::nanoseconds FramePacer::Period(int targetFps) {
+    const int fps = targetFps > 0 ? targetFps : kDefaultFrameRate;
+    return std::chrono::nanoseconds(1'000'000'000LL / fps);
+}
+
+double FramePacer::WaitForNextFrame(int targetFps) {
+    const std::chrono::nanoseconds period = Period(targetFps);
+    TimePoint now = now_();
+    if (!started_) {
+        started_ = true;
+        deadline_ = now;
+        lastStart_ = now;
+        return std::chrono::duration<double>(period).count();
+    }
+    TimePoint next = deadline_ + period;
+    if (now > next + period)
+        next = now;
+    if (next > now) {
+        sleepUntil_(next);
+        now = now_();
+    }
+    deadline_ = next;
+    const std::chrono::duration<double> elapsed = now - lastStart_;
+    lastStart_ = now;
+    return elapsed.count();
+}
+
+} // namespace wp

@@ -1,0 +1,57 @@
+// The wallpaper's SDL window with an OpenGL ES 3.0 context (GL calls through libepoxy):
+// a resizable preview window, full screen, or the X11 desktop background. Tracks whether
+// the window can be seen: shown, not minimised, not fully covered.
+#pragma once
+
+#include "desktop/display/x11/X11Window.h"
+
+#include <glm/vec2.hpp>
+
+#include <optional>
+#include <string>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace wp {
+
+struct WindowOptions {
+    glm::ivec2 size{540, 960}; // window pixels; the desktop takes the screen's size
+    bool fullscreen = false;
+    bool desktop = false; // X11 desktop background
+    std::string title = "Live wallpaper";
+};
+
+class Window {
+public:
+    // SDL's video subsystem must be initialised. Throws std::runtime_error naming what
+    // failed (no display, no GL ES 3.0, --desktop off X11).
+    explicit Window(const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* sdl() const { return window_; }
+    // The framebuffer's size in pixels (what the renderer draws).
+    glm::ivec2 drawableSize() const;
+    // The window's size in SDL's window coordinates (what mouse events use).
+    glm::ivec2 size() const;
+    bool isDesktop() const { return desktop_; }
+    const std::optional<X11Window>& x11() const { return x11_; }
+    void SwapBuffers() const;
+
+    // Follows showing, hiding, minimising, covering and (desktop) root resizes; true when
+    // the event changed whether the window can be seen.
+    bool HandleVisibilityEvent(const SDL_Event& event);
+    bool visible() const { return shown_ && !covered_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr; // SDL_GLContext
+    bool desktop_ = false;
+    std::optional<X11Window> x11_;
+    bool shown_ = true;
+    bool covered_ = false;
+};
+
+} // namespace wp

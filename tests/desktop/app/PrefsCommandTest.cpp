@@ -1,0 +1,266 @@
+#include "desktop/app/PrefsCommand.h"
+
+#include "prefs/PreferenceTestDir.h"
+#include "prefs/PreferenceXml.h"
+#include "platform/engine/Engine.h"
+#include "platform/host/MemoryPreferenceStore.h"
+#include "platform/host/WallpaperHost.h"
+#include "settings/AndroidPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace wp {
+namespace {
+
+using test::ReadFile;
+using Action = PrefsRequest::Action;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class PrefsCommandTest : public ::testing::Test {
+protected:
+    Result Run(Action action, std::string key = {}, std::string value = {},
+               std::optional<PreferenceKind> kind = std::nullopt, bool force = false,
+               bool all = false) {
+        PrefsRequest request;
+        request.action = action;
+        request.file = file;
+        request.key = std::move(key);
+        request.value = std::move(value);
+        request.kind = kind;
+        request.force = force;
+        request.all = all;
+        std::ostringstream out, err;
+        Result r;
+        r.code = RunPrefsCommand(request, out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+    Result Set(std::string key, std::string value) {
+        return Run(Action::Set, std::move(key), std::move(value));
+    }
+    Result Get(std::string key) { return Run(Action::Get, std::move(key)); }
+    PreferenceMap Stored() const { return ParsePreferenceXml(ReadFile(file)); }
+
+    test::PreferenceTestDir dir;
+    std::filesystem::path file = dir.path() / "sub" / "preferences.xml";
+};
+
+TEST_F(PrefsCommandTest, SetThenGetRoundTripsEveryKind) {
+    struct Case {
+        const char* key;
+        const char* typed;
+        PreferenceValue stored;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"FPS_key", "30", std::string("30"), "30"},
+        {"FPS_key", " +007\t", std::string("7"), "7"}, // the wallpaper's own decimal rule
+        {"GyroPower_key", "-2147483648", std::string("-2147483648"), "-2147483648"},
+        {"OpenSettings_key", "false", false, "false"},
+        {"RandomBehavior_key", "true", true, "true"},
+        {"BackgroundColor_key", "#102030", -15720400, "-15720400"},
+        {"BackgroundColor_key", "a0b0c0", static_cast<std::int32_t>(0xFFA0B0C0u), "-6246208"},
+        {"BackgroundColor_key", "0x80FF0000", -2130771968, "-2130771968"},
+        {"BackgroundColor_key", "-16777216", -16777216, "-16777216"},
+        {"BackgroundColor_key", "+1193046", 1193046, "1193046"}, // a signed decimal, not hex
+        {"RandomBehaviorList_key", "2, 5,11", std::string("2, 5,11"), "2, 5,11"},
+        {"RandomColorGradientList_key", "7", std::string("7"), "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = \"" + c.typed + "\"");
+        const Result set = Set(c.key, c.typed);
+        ASSERT_EQ(set.code, 0) << set.err;
+        EXPECT_EQ(Stored().at(c.key), c.stored);
+        const Result get = Get(c.key);
+        EXPECT_EQ(get.code, 0);
+        EXPECT_EQ(get.out, std::string(c.printed) + "\n");
+        EXPECT_EQ(get.err, "");
+    }
+}
+
+TEST_F(PrefsCommandTest, BadValueExitsTwoWithTheReasonAndLeavesTheFileByteIdentical) {
+    ASSERT_EQ(Set("FPS_key", "30").code, 0);
+    ASSERT_EQ(Set("BackgroundColor_key", "#102030").code, 0);
+    const std::string before = ReadFile(file);
+    struct Case {
+        const char* key;
+        const char* typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FPS_key", "sixty", "not a decimal integer"},
+        {"FPS_key", "2147483648", "within 32 bits"},
+        {"FPS_key", "", "not a decimal integer"},
+        {"FPS_key", "1.5", "not a decimal integer"},
+        {"OpenSettings_key", "yes", "true or false"},
+        {"OpenSettings_key", "True", "true or false"},
+        {"BackgroundColor_key", "#12345", "not a colour"},
+        {"BackgroundColor_key", "0x123", "not a colour"},
+        {"BackgroundColor_key", "zz0000", "not a colour"},
+        {"BackgroundColor_key", "4294967295", "not a colour"},
+        {"RandomBehaviorList_key", "1,,2", "entry 2"},
+        {"RandomBehaviorList_key", "1;2", "entry 1"},
+        {"RandomBehaviorList_key", "", "entry 1"},
+        {"RandomBehaviorList_key", "3,", "entry 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = \"" + c.typed + "\"");
+        const Result r = Set(c.key, c.typed);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.key), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(file), before);
+    }
+}
+
+TEST_F(PrefsCommandTest, UnknownKeyIsRefusedUnlessForcedWithAKind) {
+    Result r = Set("fps_key", "30");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("did you mean FPS_key?"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    r = Run(Action::Set, "Other_key", "5", std::nullopt, true);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--kind"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    r = Get("Other_key");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("unknown key"), std::string::npos);
+
+    ASSERT_EQ(Run(Action::Set, "Other_key", "5", PreferenceKind::Int, true).code, 0);
+    ASSERT_EQ(Run(Action::Set, "Note_key", " a, b ", PreferenceKind::String, true).code, 0);
+    EXPECT_EQ(Stored().at("Other_key"), PreferenceValue(std::int32_t{5}));
+    EXPECT_EQ(Stored().at("Note_key"), PreferenceValue(std::string(" a, b ")));
+    EXPECT_EQ(Get("Other_key").out, "5\n");
+}
+
+TEST_F(PrefsCommandTest, AnotherKindForAKnownKeyNeedsForceAndIsReportedOnRead) {
+    Result r = Run(Action::Set, "FPS_key", "60", PreferenceKind::Int);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("FPS_key is a decimal key"), std::string::npos) << r.err;
+
+    ASSERT_EQ(Run(Action::Set, "FPS_key", "30", PreferenceKind::Int, true).code, 0);
+    EXPECT_EQ(Stored().at("FPS_key"), PreferenceValue(std::int32_t{30}));
+    r = Get("FPS_key");
+    EXPECT_EQ(r.out, "30\n");
+    EXPECT_NE(r.err.find("uses its default 60"), std::string::npos) << r.err;
+}
+
+TEST_F(PrefsCommandTest, GetOfAKnownKeyWithoutValuePrintsItsDefaultAndSaysSo) {
+    const Result r = Get("BackgroundColor_key");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "-16777182\n");
+    EXPECT_NE(r.err.find("default"), std::string::npos);
+    EXPECT_EQ(Get("RandomParticleTypeList_key").out, "0,1,2,3\n");
+    EXPECT_EQ(Get("OpenSettings_key").out, "true\n");
+    EXPECT_FALSE(std::filesystem::exists(file)); // reading never creates the file
+}
+
+TEST_F(PrefsCommandTest, ListShowsStoredKeysAndAllAddsEveryDefault) {
+    ASSERT_EQ(Set("BackgroundColor_key", "#102030").code, 0);
+    ASSERT_EQ(Run(Action::Set, "Zeta_key", "x", PreferenceKind::String, true).code, 0);
+
+    Result r = Run(Action::List);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "BackgroundColor_key  color   -15720400 (#102030)\n"
+                     "Zeta_key             string  x\n");
+
+    r = Run(Action::List, {}, {}, std::nullopt, false, true);
+    EXPECT_EQ(r.code, 0);
+    std::istringstream lines(r.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 22u); // 21 known keys in load order, then the unknown one
+    EXPECT_EQ(rows.front().rfind("FPS_key ", 0), 0u);
+    EXPECT_NE(rows.front().find("decimal"), std::string::npos);
+    EXPECT_NE(rows.front().find("(default: 60)"), std::string::npos);
+    EXPECT_NE(rows[14].find("-15720400 (#102030)"), std::string::npos) << rows[14];
+    EXPECT_EQ(rows.back().rfind("Zeta_key ", 0), 0u);
+}
+
+TEST_F(PrefsCommandTest, UnsetRemovesOnlyThatKey) {
+    ASSERT_EQ(Set("FPS_key", "30").code, 0);
+    ASSERT_EQ(Set("ColorGradient_key", "12").code, 0);
+    EXPECT_EQ(Run(Action::Unset, "FPS_key").code, 0);
+    const PreferenceMap stored = Stored();
+    EXPECT_EQ(stored.count("FPS_key"), 0u);
+    EXPECT_EQ(stored.at("ColorGradient_key"), PreferenceValue(std::string("12")));
+
+    const Result again = Run(Action::Unset, "FPS_key");
+    EXPECT_EQ(again.code, 0);
+    EXPECT_NE(again.err.find("nothing to remove"), std::string::npos);
+    EXPECT_EQ(Run(Action::Unset, "Never_key").code, 2);
+}
+
+TEST_F(PrefsCommandTest, PathPrintsTheFile) {
+    const Result r = Run(Action::Path);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, file.string() + "\n");
+}
+
+TEST_F(PrefsCommandTest, FileThatDoesNotParseIsReportedAndLeftAlone) {
+    std::filesystem::create_directories(file.parent_path());
+    const std::string broken = "<map><string name=\"FPS_key\">30</map>";
+    test::WriteFileInPlace(file, broken);
+    for (const Action action : {Action::List, Action::Set, Action::Unset}) {
+        const Result r = Run(action, "FPS_key", "20");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(file), broken);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                            std::filesystem::directory_iterator{}),
+              1); // not moved aside, nothing beside it
+}
+
+// A store that remembers which read the settings component made for each key, with which
+// default, in which order.
+class RecordingStore : public MemoryPreferenceStore {
+public:
+    std::vector<std::pair<std::string, PreferenceValue>> reads;
+
+    std::string GetString(const std::string& key, const std::string& defaultValue) override {
+        reads.emplace_back(key, defaultValue);
+        return MemoryPreferenceStore::GetString(key, defaultValue);
+    }
+    bool GetBool(const std::string& key, bool defaultValue) override {
+        reads.emplace_back(key, defaultValue);
+        return MemoryPreferenceStore::GetBool(key, defaultValue);
+    }
+    std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) override {
+        reads.emplace_back(key, defaultValue);
+        return MemoryPreferenceStore::GetInt(key, defaultValue);
+    }
+};
+
+TEST_F(PrefsCommandTest, KeyTableMatchesWhatTheSettingsComponentLoads) {
+    Engine engine;
+    auto store = std::make_shared<RecordingStore>();
+    engine.host().SetPreferences(store);
+    try {
+        AndroidPreferences::instance();
+    } catch (const std::exception&) {
+        // The manager's start-up needs a scene; every read has happened by then.
+    }
+    const auto keys = PreferenceKeys();
+    ASSERT_EQ(store->reads.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(keys[i].name);
+        EXPECT_EQ(store->reads[i].first, keys[i].name);
+        EXPECT_EQ(store->reads[i].second, keys[i].defaultValue);
+        EXPECT_TRUE(HoldsPreferenceKind(store->reads[i].second, keys[i].kind));
+    }
+}
+
+} // namespace
+} // namespace wp

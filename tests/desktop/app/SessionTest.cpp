@@ -1,0 +1,115 @@
+#include "desktop/app/Session.h"
+
+#include "prefs/PreferenceTestDir.h"
+#include "prefs/PreferenceXml.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/ParticleSystem.h"
+#include "platform/host/WallpaperHost.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace wp {
+namespace {
+
+SessionOptions Headless() {
+    SessionOptions o;
+    o.fixedStep = 1.0f / 60.0f;
+    o.clock = ParseDateTime("2025-01-01T12:00:00");
+    return o;
+}
+
+int LiveParticles(Scene& scene) {
+    int n = 0;
+    for (const auto& o : scene.objects()) {
+        for (const auto& c : o->components()) {
+            if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get()))
+                n += ps->particleCount();
+        }
+    }
+    return n;
+}
+
+TEST(SessionTest, TheEmbeddedSceneLoadsWithItsTexturesAndRunsCleanly) {
+    Session session(Headless());
+    ASSERT_NE(session.camera(), nullptr);
+    EXPECT_EQ(session.file(), nullptr);
+    for (int i = 0; i < 30; ++i)
+        session.Step(0);
+    EXPECT_GT(LiveParticles(session.engine().scene()), 0);
+    for (const LogLine& line : session.engine().log().lines())
+        EXPECT_EQ(line.level, LogLevel::Info) << line.text;
+}
+
+TEST(SessionTest, APreferenceFileInMemoryIsReadButNeverWritten) {
+    const test::PreferenceTestDir dir;
+    const auto path = dir.path() / "preferences.xml";
+    const std::string text = WritePreferenceXml({{"FPS_key", std::string("30")}});
+    test::WriteFileInPlace(path, text);
+    const auto written = std::filesystem::last_write_time(path);
+
+    SessionOptions options = Headless();
+    options.prefs = path;
+    options.decodeTextures = false;
+    {
+        Session session(options);
+        EXPECT_EQ(session.file(), nullptr);
+        EXPECT_EQ(session.engine().targetFrameRate(), 30);
+        PreferenceStore& store = session.host().preferences();
+        store.StartEditing();
+        store.SetString("FPS_key", "20");
+        store.SetBool("CameraMove_key", true);
+        store.FinishEditing();
+        store.DeleteAll();
+        session.Step(0);
+    }
+    EXPECT_EQ(test::ReadFile(path), text);
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);
+}
+
+TEST(SessionTest, ACorruptPreferenceFileInMemoryIsAnErrorThatNamesIt) {
+    const test::PreferenceTestDir dir;
+    const auto path = dir.path() / "preferences.xml";
+    const std::string corrupt = "<map><int name=\"BackgroundColor_key\" value=\"blue\" /></map>";
+    test::WriteFileInPlace(path, corrupt);
+    SessionOptions options = Headless();
+    options.prefs = path;
+    options.decodeTextures = false;
+    try {
+        Session session(options);
+        FAIL() << "a corrupt file loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(path.string() + ": ", 0), 0u) << e.what();
+    }
+    // Reported, never moved aside or repaired.
+    EXPECT_EQ(test::ReadFile(path), corrupt);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+} // namespace
+} // namespace wp
+
+namespace wp {
+namespace {
+
+TEST(SessionTest, TheFrameTimeReadoutDoesNotPinTheUsersFrameRate) {
+    const test::PreferenceTestDir dir;
+    const auto path = dir.path() / "preferences.xml";
+    test::WriteFileInPlace(path, WritePreferenceXml({{"FPS_key", std::string("30")}}));
+    SessionOptions options = Headless();
+    options.prefs = path;
+    options.decodeTextures = false;
+    options.showFps = true;
+    Session session(options);
+    for (int i = 0; i < 3; ++i)
+        session.Step(0);
+    EXPECT_EQ(session.engine().targetFrameRate(), 30);
+    EXPECT_FALSE(session.engine().gui().labels().empty());
+}
+
+} // namespace
+} // namespace wp
