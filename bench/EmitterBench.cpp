@@ -3,8 +3,8 @@
 // that must stay 0.
 #include "AllocationCount.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/SceneObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ public:
 
 private:
     wp::Engine engine_;
-    wp::GameObject* object_ = nullptr;
+    wp::SceneObject* object_ = nullptr;
     wp::ParticleSystem* ps_ = nullptr;
     float t_ = 0;
 };
@@ -136,10 +136,10 @@ void BM_EmitterFollowerCopies(benchmark::State& state) {
     for (auto _ : state) {
         AllocationScope scope(allocations);
         const int n = ps.GetParticles(particles);
-        ps.GetCustomParticleData(slot1, wp::CustomDataSlot::Custom1);
-        ps.GetCustomParticleData(slot2, wp::CustomDataSlot::Custom2);
-        ps.SetCustomParticleData(slot1, wp::CustomDataSlot::Custom1);
-        ps.SetCustomParticleData(slot2, wp::CustomDataSlot::Custom2);
+        ps.GetCustomSlot(slot1, wp::CustomSlot::Custom1);
+        ps.GetCustomSlot(slot2, wp::CustomSlot::Custom2);
+        ps.SetCustomSlot(slot1, wp::CustomSlot::Custom1);
+        ps.SetCustomSlot(slot2, wp::CustomSlot::Custom2);
         ps.SetParticles(particles, n);
         benchmark::ClobberMemory();
     }

@@ -6,7 +6,7 @@
 #include "motion/ParticlesFollowBezier.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ constexpr int kParticles = 25000;
 struct Rig {
     explicit Rig(FollowMode mode) {
         engine.time().SetFixedStep(1.0f / 60.0f);
-        GameObject* shapeObject = engine.scene().CreateObject("shape");
+        SceneObject* shapeObject = engine.scene().CreateObject("shape");
         spline = shapeObject->AddComponent<Spline>();
         std::vector<BezierPoint> points;
         for (int i = 0; i < 8; ++i) {
@@ -37,7 +37,7 @@ struct Rig {
         spline->SetPoints(points);
         spline->SetLoop(true);
 
-        GameObject* o = engine.scene().CreateObject("emitter");
+        SceneObject* o = engine.scene().CreateObject("emitter");
         auto ps = std::make_shared<ParticleSystem>();
         ps->main.maxParticles = kParticles;
         ps->main.playOnAwake = false;
@@ -129,11 +129,11 @@ void BM_EmitterRoundTrip(benchmark::State& state) {
     const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
         const int n = rig.emitter->GetParticles(buffer);
-        rig.emitter->GetCustomParticleData(slot1, CustomDataSlot::Custom1);
-        rig.emitter->GetCustomParticleData(slot2, CustomDataSlot::Custom2);
+        rig.emitter->GetCustomSlot(slot1, CustomSlot::Custom1);
+        rig.emitter->GetCustomSlot(slot2, CustomSlot::Custom2);
         benchmark::ClobberMemory();
-        rig.emitter->SetCustomParticleData(slot1, CustomDataSlot::Custom1);
-        rig.emitter->SetCustomParticleData(slot2, CustomDataSlot::Custom2);
+        rig.emitter->SetCustomSlot(slot1, CustomSlot::Custom1);
+        rig.emitter->SetCustomSlot(slot2, CustomSlot::Custom2);
         rig.emitter->SetParticles(std::span<const Particle>(buffer), n);
     }
     ReportPerParticle(state, bench::AllocationCount() - before);

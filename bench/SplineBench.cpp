@@ -1,7 +1,7 @@
 // Spline queries as the particle follower makes them: 25000 random t values per frame,
 // plus what a change costs (a table rebuild, a world refresh after the object moved).
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/spline/Spline.h"
 
 #include <benchmark/benchmark.h>
@@ -62,12 +62,12 @@ void TimeLookups(benchmark::State& state, const Spline& spline, const std::vecto
 // depth: how many ancestors the spline's object has (the version check walks them).
 void GetPointRandom(benchmark::State& state) {
     Engine engine;
-    GameObject* parent = nullptr;
+    SceneObject* parent = nullptr;
     for (int d = 0; d < state.range(0); ++d) {
         parent = engine.scene().CreateObject("parent", parent);
         parent->SetLocalPosition({0.5f, 0.0f, 0.0f});
     }
-    GameObject* object = engine.scene().CreateObject("shape", parent);
+    SceneObject* object = engine.scene().CreateObject("shape", parent);
     object->SetLocalRotation(EulerDegrees({0.0f, 0.0f, 30.0f}));
     auto* spline = object->AddComponent<Spline>();
     spline->SetPoints(Ring());
@@ -110,7 +110,7 @@ BENCHMARK(RebuildTable)->Unit(benchmark::kMicrosecond);
 // The object moved: the next query refreshes the world copy of the table.
 void RefreshWorld(benchmark::State& state) {
     Engine engine;
-    GameObject* object = engine.scene().CreateObject("shape");
+    SceneObject* object = engine.scene().CreateObject("shape");
     auto* spline = object->AddComponent<Spline>();
     spline->SetPoints(Ring());
     float x = 0.0f;

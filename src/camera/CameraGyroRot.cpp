@@ -3,7 +3,7 @@
 #include "camera/RotateSinCos.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Singleton.h"
 #include "scene/Manager.h"
 #include "settings/AndroidPreferences.h"
@@ -65,7 +65,7 @@ void CameraGyroRot::OnStart() {
                                     std::to_string(accMax));
     }
     accDelta.assign(static_cast<std::size_t>(accMax), glm::vec3(0.0f));
-    if (GameObject* rig = camSpirit.get()) {
+    if (SceneObject* rig = camSpirit.get()) {
         p = rig->localPosition();
         r = rig->localRotation();
     }
@@ -82,7 +82,7 @@ void CameraGyroRot::OnUpdate() {
 }
 
 void CameraGyroRot::UpdateGyro() {
-    GameObject* rig = camSpirit.get();
+    SceneObject* rig = camSpirit.get();
     if (!rig || !Manager::instance().isVisible)
         return;
     Engine& e = engine();
@@ -110,7 +110,7 @@ void CameraGyroRot::UpdateGyro() {
 }
 
 void CameraGyroRot::UpdateAcc() {
-    GameObject* rig = camSpirit.get();
+    SceneObject* rig = camSpirit.get();
     if (!rig || !Manager::instance().isVisible)
         return;
     Engine& e = engine();

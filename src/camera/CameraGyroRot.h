@@ -14,12 +14,12 @@
 
 namespace wp {
 
-class GameObject;
+class SceneObject;
 
 class CameraGyroRot : public Component {
     WP_COMPONENT(CameraGyroRot)
 public:
-    Ref<GameObject> camSpirit;           // the rig whose local rotation is set
+    Ref<SceneObject> camSpirit;          // the rig whose local rotation is set
     glm::vec3 gyro{0.0f};                // this frame's scaled sensor step; z stays 0
     glm::vec3 acc{0.0f};                 // accelerometer path: mean, then the clamped angles (y, x)
     glm::vec3 rot{0.0f};                 // gyroscope path: accumulated angles, degrees

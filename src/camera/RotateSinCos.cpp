@@ -2,7 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Singleton.h"
 #include "settings/AndroidPreferences.h"
 
@@ -44,7 +44,7 @@ void RotateSinCos::OnUpdate() {
     // The object itself turns only as an editor preview; on a device CameraGyroRot carries
     // the offset to the rig.
     if (e.isPlaying() && e.isEditor())
-        gameObject().SetLocalRotation(EulerDegrees({rot.x, -rot.y, 0.0f}));
+        sceneObject().SetLocalRotation(EulerDegrees({rot.x, -rot.y, 0.0f}));
 }
 
 void RotateSinCos::VisitFields(FieldVisitor& v) {

@@ -4,7 +4,7 @@
 #include "content/ScenePlace.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/spline/Spline.h"
 
 #include <cmath>
@@ -33,7 +33,8 @@ Gradient ReadGradient(const json& j, const ScenePlace& at) {
             keyAt.RequireObject(k, {"color", "time"});
             if (!k.contains("color") || !k.contains("time"))
                 keyAt.Fail("a colour key needs \"color\" and \"time\"");
-            colors.push_back({(keyAt / "color").Color(k["color"]), (keyAt / "time").Float(k["time"])});
+            colors.push_back(
+                {(keyAt / "color").Color(k["color"]), (keyAt / "time").Float(k["time"])});
         }
     }
     if (j.contains("alphaKeys")) {
@@ -45,7 +46,8 @@ Gradient ReadGradient(const json& j, const ScenePlace& at) {
             keyAt.RequireObject(k, {"alpha", "time"});
             if (!k.contains("alpha") || !k.contains("time"))
                 keyAt.Fail("an alpha key needs \"alpha\" and \"time\"");
-            alphas.push_back({(keyAt / "alpha").Float(k["alpha"]), (keyAt / "time").Float(k["time"])});
+            alphas.push_back(
+                {(keyAt / "alpha").Float(k["alpha"]), (keyAt / "time").Float(k["time"])});
         }
     }
     Gradient g;
@@ -144,21 +146,17 @@ WP_READ_FIELD(glm::quat, at.Quat(*j))
 WP_READ_FIELD(RgbaF, at.Color(*j))
 WP_READ_FIELD(Gradient, ReadGradient(*j, at))
 WP_READ_FIELD(std::vector<std::string>,
-              ReadList<std::string>(*j, at, [](const json& e, const ScenePlace& p) {
-                  return p.String(e);
-              }))
+              ReadList<std::string>(*j, at,
+                                    [](const json& e, const ScenePlace& p) { return p.String(e); }))
 WP_READ_FIELD(std::vector<glm::vec2>,
-              ReadList<glm::vec2>(*j, at, [](const json& e, const ScenePlace& p) {
-                  return p.Vec2(e);
-              }))
+              ReadList<glm::vec2>(*j, at,
+                                  [](const json& e, const ScenePlace& p) { return p.Vec2(e); }))
 WP_READ_FIELD(std::vector<glm::vec3>,
-              ReadList<glm::vec3>(*j, at, [](const json& e, const ScenePlace& p) {
-                  return p.Vec3(e);
-              }))
+              ReadList<glm::vec3>(*j, at,
+                                  [](const json& e, const ScenePlace& p) { return p.Vec3(e); }))
 WP_READ_FIELD(std::vector<glm::vec4>,
-              ReadList<glm::vec4>(*j, at, [](const json& e, const ScenePlace& p) {
-                  return p.Vec4(e);
-              }))
+              ReadList<glm::vec4>(*j, at,
+                                  [](const json& e, const ScenePlace& p) { return p.Vec4(e); }))
 
 #undef WP_READ_FIELD
 
@@ -232,16 +230,18 @@ void JsonFieldReader::Visit(std::string_view name, TimeSpan& value) {
     value = fromSeconds(*j, at);
 }
 
-void JsonFieldReader::Visit(std::string_view name, MinMaxGradient& value) {
+void JsonFieldReader::Visit(std::string_view name, ColorSetting& value) {
     const json* j = Take(name);
     if (!j)
         return;
     const ScenePlace at(file_, PointerTo(name));
     at.RequireObject(*j, {"mode", "color", "colorMin", "gradient", "gradientMin"});
-    MinMaxGradient m = value;
+    ColorSetting m = value;
     if (j->contains("mode")) {
-        m.mode = static_cast<GradientMode>((at / "mode").Enum(
-            (*j)["mode"], {"Color", "Gradient", "TwoColors", "TwoGradients", "RandomColor"}));
+        m.mode =
+            static_cast<GradientMode>((at / "mode")
+                                          .Enum((*j)["mode"], {"Color", "Gradient", "TwoColors",
+                                                               "TwoGradients", "RandomColor"}));
     }
     if (j->contains("color"))
         m.color = (at / "color").Color((*j)["color"]);
@@ -334,7 +334,8 @@ void JsonFieldReader::Visit(std::string_view name, std::vector<TextureRef>& valu
 
 void JsonFieldReader::Visit(std::string_view name, std::vector<Particle>& /*value*/) {
     if (Take(name))
-        ScenePlace(file_, PointerTo(name)).Fail("live particles are run-time state; a scene cannot set them");
+        ScenePlace(file_, PointerTo(name))
+            .Fail("live particles are run-time state; a scene cannot set them");
 }
 
 void JsonFieldReader::Visit(std::string_view name, std::vector<BezierPoint>& value) {
@@ -381,7 +382,7 @@ void JsonFieldReader::Visit(std::string_view name, std::vector<BezierPoint>& val
     }
 }
 
-void JsonFieldReader::Visit(std::string_view name, Ref<GameObject>& value) {
+void JsonFieldReader::Visit(std::string_view name, Ref<SceneObject>& value) {
     const json* j = Take(name);
     if (!j)
         return;
@@ -392,7 +393,7 @@ void JsonFieldReader::Visit(std::string_view name, Ref<GameObject>& value) {
     }
     const std::string path = at.String(*j);
     try {
-        value = Ref<GameObject>(&references_.Object(path));
+        value = Ref<SceneObject>(&references_.Object(path));
     } catch (const std::runtime_error& e) {
         at.Fail(e.what());
     }
@@ -417,8 +418,9 @@ Component* JsonFieldReader::ResolveComponent(const nlohmann::json& j, const std:
             (at / "ref").Fail(e.what());
         }
         if (!accepts(c))
-            (at / "ref").Fail("component " + Quote(id) + " is a " + std::string(c->typeName()) +
-                              ", not a " + std::string(slotType));
+            (at / "ref")
+                .Fail("component " + Quote(id) + " is a " + std::string(c->typeName()) +
+                      ", not a " + std::string(slotType));
         return c;
     }
     // "<object path>" (the first component there that fits) or "<object path>#<Type>".
@@ -426,7 +428,7 @@ Component* JsonFieldReader::ResolveComponent(const nlohmann::json& j, const std:
     const auto hash = text.rfind('#');
     const std::string path = hash == std::string::npos ? text : text.substr(0, hash);
     const std::string type = hash == std::string::npos ? "" : text.substr(hash + 1);
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     try {
         object = &references_.Object(path);
     } catch (const std::runtime_error& e) {
@@ -462,10 +464,9 @@ void JsonFieldReader::Visit(std::string_view name, ComponentListSlot& slot) {
     at.RequireArray(*j);
     slot.Clear();
     for (std::size_t i = 0; i < j->size(); ++i) {
-        Component* c = ResolveComponent((*j)[i], (at / i).pointer(), slot.typeName(),
-                                        [&slot](Component* candidate) {
-                                            return slot.Append(candidate);
-                                        });
+        Component* c =
+            ResolveComponent((*j)[i], (at / i).pointer(), slot.typeName(),
+                             [&slot](Component* candidate) { return slot.Append(candidate); });
         if (!c)
             slot.Append(nullptr);
     }

@@ -43,7 +43,7 @@ public:
     void Visit(std::string_view name, DateTime& value) override;
     void Visit(std::string_view name, TimeSpan& value) override;
     void Visit(std::string_view name, Gradient& value) override;
-    void Visit(std::string_view name, MinMaxGradient& value) override;
+    void Visit(std::string_view name, ColorSetting& value) override;
     void Visit(std::string_view name, Material& value) override;
     void Visit(std::string_view name, TextureRef& value) override;
     void Visit(std::string_view name, std::vector<TextureRef>& value) override;
@@ -53,7 +53,7 @@ public:
     void Visit(std::string_view name, std::vector<glm::vec4>& value) override;
     void Visit(std::string_view name, std::vector<Particle>& value) override;
     void Visit(std::string_view name, std::vector<BezierPoint>& value) override;
-    void Visit(std::string_view name, Ref<GameObject>& value) override;
+    void Visit(std::string_view name, Ref<SceneObject>& value) override;
     void Visit(std::string_view name, ComponentSlot& slot) override;
     void Visit(std::string_view name, ComponentListSlot& slot) override;
     void VisitEnum(std::string_view name, std::int32_t& value,

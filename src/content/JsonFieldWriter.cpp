@@ -3,8 +3,8 @@
 #include "content/JsonNumbers.h"
 #include "content/ObjectPath.h"
 #include "platform/engine/Event.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/spline/Spline.h"
 
 namespace wp {
@@ -79,7 +79,7 @@ Json GradientToJson(const Gradient& g) {
     return Json{{"colorKeys", std::move(colors)}, {"alphaKeys", std::move(alphas)}};
 }
 
-Json MinMaxGradientToJson(const MinMaxGradient& m) {
+Json MinMaxGradientToJson(const ColorSetting& m) {
     return Json{{"mode", GradientModeName(m.mode)},
                 {"color", ColorToJson(m.color)},
                 {"colorMin", ColorToJson(m.colorMin)},
@@ -133,15 +133,15 @@ void JsonFieldWriter::Visit(std::string_view name, TimeSpan& value) {
 void JsonFieldWriter::Visit(std::string_view name, Gradient& value) {
     out_[std::string(name)] = GradientToJson(value);
 }
-void JsonFieldWriter::Visit(std::string_view name, MinMaxGradient& value) {
+void JsonFieldWriter::Visit(std::string_view name, ColorSetting& value) {
     out_[std::string(name)] = MinMaxGradientToJson(value);
 }
 void JsonFieldWriter::Visit(std::string_view name, Material& value) {
     Json textures = Json::object();
     for (const auto& [property, texture] : value.textures())
         textures[property] = TextureName(texture);
-    out_[std::string(name)] = Json{
-        {"name", value.name}, {"color", ColorToJson(value.color)}, {"textures", textures}};
+    out_[std::string(name)] =
+        Json{{"name", value.name}, {"color", ColorToJson(value.color)}, {"textures", textures}};
 }
 void JsonFieldWriter::Visit(std::string_view name, TextureRef& value) {
     out_[std::string(name)] = TextureName(value);
@@ -176,8 +176,8 @@ void JsonFieldWriter::Visit(std::string_view name, std::vector<BezierPoint>& val
     }
     out_[std::string(name)] = std::move(list);
 }
-void JsonFieldWriter::Visit(std::string_view name, Ref<GameObject>& value) {
-    const GameObject* o = value.get();
+void JsonFieldWriter::Visit(std::string_view name, Ref<SceneObject>& value) {
+    const SceneObject* o = value.get();
     out_[std::string(name)] = o ? Json(ObjectPath(*o)) : Json(nullptr);
 }
 void JsonFieldWriter::Visit(std::string_view name, ComponentSlot& slot) {

@@ -1,14 +1,14 @@
 #include "content/ObjectPath.h"
 
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <vector>
 
 namespace wp {
 
-std::string ObjectPath(const GameObject& object) {
-    std::vector<const GameObject*> chain;
-    for (const GameObject* o = &object; o; o = o->parent())
+std::string ObjectPath(const SceneObject& object) {
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* o = &object; o; o = o->parent())
         chain.push_back(o);
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
@@ -17,7 +17,7 @@ std::string ObjectPath(const GameObject& object) {
 }
 
 std::string ComponentPath(const Component& component) {
-    return ObjectPath(component.gameObject()) + "#" + std::string(component.typeName());
+    return ObjectPath(component.sceneObject()) + "#" + std::string(component.typeName());
 }
 
 } // namespace wp

@@ -7,9 +7,9 @@
 namespace wp {
 
 class Component;
-class GameObject;
+class SceneObject;
 
-std::string ObjectPath(const GameObject& object);
+std::string ObjectPath(const SceneObject& object);
 std::string ComponentPath(const Component& component);
 
 } // namespace wp

@@ -9,8 +9,8 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Event.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/SceneObject.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +57,7 @@ struct ObjectPlan {
     glm::vec3 scale{1.0f};
     std::vector<ComponentPlan> components;
     std::vector<ObjectPlan> children;
-    GameObject* object = nullptr; // once built
+    SceneObject* object = nullptr; // once built
 };
 
 struct BindingPlan {
@@ -139,13 +139,13 @@ public:
         : scene_(scene), registry_(registry), textureLoader_(textureLoader), assets_(assets),
           file_(file) {}
 
-    std::vector<GameObject*> Run(std::string_view text) {
+    std::vector<SceneObject*> Run(std::string_view text) {
         const json doc = Parse(text);
         const ScenePlace top(file_, "");
         top.RequireObject(doc, {"version", "comment", "textures", "objects", "bindings"});
         if (doc.contains("version") && (top / "version").Int64(doc["version"]) != kFormatVersion)
-            (top / "version").Fail("this program reads scene format version " +
-                                   std::to_string(kFormatVersion));
+            (top / "version")
+                .Fail("this program reads scene format version " + std::to_string(kFormatVersion));
         if (!doc.contains("objects"))
             top.Fail("a scene needs \"objects\"");
         if (doc.contains("comment"))
@@ -181,14 +181,14 @@ public:
             throw;
         }
         scene_.EndBatch();
-        std::vector<GameObject*> out;
+        std::vector<SceneObject*> out;
         for (const ObjectPlan& root : roots_)
             out.push_back(root.object);
         return out;
     }
 
     // SceneReferences.
-    GameObject& Object(const std::string& path) const override {
+    SceneObject& Object(const std::string& path) const override {
         const bool absolute = path.starts_with("/");
         std::vector<std::string> names;
         std::stringstream in(absolute ? path.substr(1) : path);
@@ -232,9 +232,9 @@ public:
         std::string known;
         for (const auto& [n, t] : textures_)
             known += (known.empty() ? "" : ", ") + n;
-        throw std::runtime_error("unknown texture " + Quote(name) +
-                                 (known.empty() ? " (the scene has no \"textures\")"
-                                                : " (textures: " + known + ")"));
+        throw std::runtime_error(
+            "unknown texture " + Quote(name) +
+            (known.empty() ? " (the scene has no \"textures\")" : " (textures: " + known + ")"));
     }
 
     std::vector<std::uint8_t> Asset(const std::string& path) const override {
@@ -337,8 +337,8 @@ private:
             std::string known;
             for (const std::string& n : registry_.names())
                 known += (known.empty() ? "" : ", ") + n;
-            (at / "type").Fail("unknown component type " + Quote(c.type) + " (known: " + known +
-                               ")");
+            (at / "type")
+                .Fail("unknown component type " + Quote(c.type) + " (known: " + known + ")");
         }
         if (j.contains("comment"))
             (at / "comment").String(j["comment"]);
@@ -347,8 +347,7 @@ private:
             if (c.id.empty())
                 (at / "id").Fail("an id must not be empty");
             if (!idPlaces_.emplace(c.id, (at / "id").pointer()).second)
-                (at / "id").Fail("id " + Quote(c.id) + " is already used at " +
-                                 idPlaces_[c.id]);
+                (at / "id").Fail("id " + Quote(c.id) + " is already used at " + idPlaces_[c.id]);
         }
         if (j.contains("enabled"))
             c.enabled = (at / "enabled").Bool(j["enabled"]);
@@ -402,8 +401,7 @@ private:
                 eventAt.Fail("needs \"ref\" (a component id) and \"event\"");
             if (!b["call"].contains("ref") || !b["call"].contains("method"))
                 callAt.Fail("needs \"ref\" (a component id) and \"method\"");
-            BindingPlan plan{bindAt,
-                             (eventAt / "ref").String(b["event"]["ref"]),
+            BindingPlan plan{bindAt, (eventAt / "ref").String(b["event"]["ref"]),
                              (eventAt / "event").String(b["event"]["event"]),
                              (callAt / "ref").String(b["call"]["ref"]),
                              (callAt / "method").String(b["call"]["method"])};
@@ -436,8 +434,8 @@ private:
         }
     }
 
-    void Create(ObjectPlan& o, GameObject* parent) {
-        GameObject* object = scene_.CreateObject(o.name, parent);
+    void Create(ObjectPlan& o, SceneObject* parent) {
+        SceneObject* object = scene_.CreateObject(o.name, parent);
         o.object = object;
         object->SetLocalPosition(o.position);
         object->SetLocalRotation(o.rotation);
@@ -511,12 +509,12 @@ private:
 std::string ReadText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw SceneError(file.string(), "", std::string("cannot open the file: ") +
-                                                std::strerror(errno));
+        throw SceneError(file.string(), "",
+                         std::string("cannot open the file: ") + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw SceneError(file.string(), "", std::string("cannot read the file: ") +
-                                                std::strerror(errno));
+        throw SceneError(file.string(), "",
+                         std::string("cannot read the file: ") + std::strerror(errno));
     return text;
 }
 
@@ -525,15 +523,15 @@ std::string ReadText(const std::filesystem::path& file) {
 SceneLoader::SceneLoader(const ComponentRegistry& registry, TextureLoader textureLoader)
     : registry_(registry), textureLoader_(std::move(textureLoader)) {}
 
-std::vector<GameObject*> SceneLoader::LoadText(Scene& scene, std::string_view text,
-                                               const std::string& name,
-                                               const AssetSource& assets) const {
+std::vector<SceneObject*> SceneLoader::LoadText(Scene& scene, std::string_view text,
+                                                const std::string& name,
+                                                const AssetSource& assets) const {
     Build build(scene, registry_, textureLoader_, assets, name);
     return build.Run(text);
 }
 
-std::vector<GameObject*> SceneLoader::LoadFile(Scene& scene,
-                                               const std::filesystem::path& file) const {
+std::vector<SceneObject*> SceneLoader::LoadFile(Scene& scene,
+                                                const std::filesystem::path& file) const {
     const std::string text = ReadText(file);
     std::filesystem::path folder = file.parent_path();
     if (folder.empty())
@@ -541,8 +539,8 @@ std::vector<GameObject*> SceneLoader::LoadFile(Scene& scene,
     return LoadText(scene, text, file.string(), AssetSource(folder));
 }
 
-std::vector<GameObject*> SceneLoader::LoadEmbedded(Scene& scene,
-                                                   std::string_view assetPath) const {
+std::vector<SceneObject*> SceneLoader::LoadEmbedded(Scene& scene,
+                                                    std::string_view assetPath) const {
     const std::string name = std::string(assetPath) + " (embedded)";
     const auto bytes = FindAsset(assetPath);
     if (!bytes)

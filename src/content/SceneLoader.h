@@ -24,7 +24,7 @@
 namespace wp {
 
 class ComponentRegistry;
-class GameObject;
+class SceneObject;
 class Scene;
 
 class SceneLoader {
@@ -37,12 +37,12 @@ public:
 
     // Assets named by the file resolve next to it first, then among the embedded ones.
     // Returns the new root objects, in file order.
-    std::vector<GameObject*> LoadFile(Scene& scene, const std::filesystem::path& file) const;
+    std::vector<SceneObject*> LoadFile(Scene& scene, const std::filesystem::path& file) const;
     // A scene embedded in the program, by its path under assets/.
-    std::vector<GameObject*> LoadEmbedded(Scene& scene, std::string_view assetPath) const;
+    std::vector<SceneObject*> LoadEmbedded(Scene& scene, std::string_view assetPath) const;
     // Scene text; name stands for the file in errors.
-    std::vector<GameObject*> LoadText(Scene& scene, std::string_view text,
-                                      const std::string& name, const AssetSource& assets) const;
+    std::vector<SceneObject*> LoadText(Scene& scene, std::string_view text, const std::string& name,
+                                       const AssetSource& assets) const;
 
 private:
     const ComponentRegistry& registry_;

@@ -11,7 +11,7 @@
 namespace wp {
 
 class Component;
-class GameObject;
+class SceneObject;
 
 class SceneReferences {
 public:
@@ -20,7 +20,7 @@ public:
     // Each throws std::runtime_error with the reason when the name does not resolve.
     // An object path is absolute ("/BOX/Shapes/heart") or starts at the one object of the
     // file with its first name ("Shapes/heart").
-    virtual GameObject& Object(const std::string& path) const = 0;
+    virtual SceneObject& Object(const std::string& path) const = 0;
     virtual Component& ComponentById(const std::string& id) const = 0;
     virtual TextureRef Texture(const std::string& name) const = 0;
     virtual std::vector<std::uint8_t> Asset(const std::string& path) const = 0;

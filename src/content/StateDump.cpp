@@ -6,8 +6,8 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/host/WallpaperHost.h"
 
 #include <cstdint>
@@ -61,9 +61,9 @@ Json ComponentJson(Component& c) {
                 {"fields", std::move(fields)}};
 }
 
-Json ObjectJson(GameObject& o) {
+Json ObjectJson(SceneObject& o) {
     Json children = Json::array();
-    for (const GameObject* child : o.children()) {
+    for (const SceneObject* child : o.children()) {
         if (child->isAlive())
             children.push_back(ObjectPath(*child));
     }
@@ -112,14 +112,14 @@ Json EmittersJson(const Scene& scene) {
             auto* ps = dynamic_cast<ParticleSystem*>(c.get());
             if (!ps || !ps->isAlive())
                 continue;
-            out.push_back(Json{{"component", ComponentPath(*ps)},
-                               {"particleCount", ps->particleCount()},
-                               {"isPlaying", ps->isPlaying()},
-                               {"isEmitting", ps->isEmitting()},
-                               {"simulationSpeed", FloatToJson(ps->main.simulationSpeed)},
-                               {"maxParticles", ps->main.maxParticles},
-                               {"trailColorOverLifetime",
-                                MinMaxGradientToJson(ps->trails.colorOverLifetime)}});
+            out.push_back(Json{
+                {"component", ComponentPath(*ps)},
+                {"particleCount", ps->particleCount()},
+                {"isPlaying", ps->isPlaying()},
+                {"isEmitting", ps->isEmitting()},
+                {"simulationSpeed", FloatToJson(ps->main.simulationSpeed)},
+                {"maxParticles", ps->main.maxParticles},
+                {"trailColorOverLifetime", MinMaxGradientToJson(ps->trails.colorOverLifetime)}});
         }
     }
     return out;
@@ -192,10 +192,10 @@ nlohmann::ordered_json DumpState(Engine& engine, const ComponentRegistry& regist
 
     Json labels = Json::array();
     for (const LabelRequest& l : engine.gui().labels()) {
-        labels.push_back(Json{{"text", l.text},
-                              {"rect", Json::array({FloatToJson(l.rect.x), FloatToJson(l.rect.y),
-                                                    FloatToJson(l.rect.width),
-                                                    FloatToJson(l.rect.height)})}});
+        labels.push_back(
+            Json{{"text", l.text},
+                 {"rect", Json::array({FloatToJson(l.rect.x), FloatToJson(l.rect.y),
+                                       FloatToJson(l.rect.width), FloatToJson(l.rect.height)})}});
     }
     dump["labels"] = std::move(labels);
 

@@ -2,21 +2,21 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 namespace wp {
 
 void BillboardSprite::OnStart() {
-    MyTransform = &gameObject();
+    MyTransform = &sceneObject();
     // A scene without a main camera at this point leaves the sprite as authored: there is
     // nothing to follow, and searching again every frame would cost a scene walk each.
     Camera* camera = Camera::main();
-    MyCameraTransform = camera ? &camera->gameObject() : nullptr;
+    MyCameraTransform = camera ? &camera->sceneObject() : nullptr;
 }
 
 void BillboardSprite::OnLateUpdate() {
-    GameObject* self = MyTransform.get();
-    const GameObject* camera = MyCameraTransform.get();
+    SceneObject* self = MyTransform.get();
+    const SceneObject* camera = MyCameraTransform.get();
     if (!self || !camera)
         return;
     if (alignNotLook)

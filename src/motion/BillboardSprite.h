@@ -7,14 +7,14 @@
 
 namespace wp {
 
-class GameObject;
+class SceneObject;
 
 class BillboardSprite : public Component {
     WP_COMPONENT(BillboardSprite)
 public:
-    Ref<GameObject> MyCameraTransform; // the main camera's object, found before the first frame
-    Ref<GameObject> MyTransform;       // this object, found before the first frame
-    bool alignNotLook = true;          // true: face the camera's way; false: look at the camera
+    Ref<SceneObject> MyCameraTransform; // the main camera's object, found before the first frame
+    Ref<SceneObject> MyTransform;       // this object, found before the first frame
+    bool alignNotLook = true;           // true: face the camera's way; false: look at the camera
 
     void OnStart() override;
     void OnLateUpdate() override;

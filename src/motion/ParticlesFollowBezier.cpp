@@ -2,7 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <algorithm>
 #include <span>
@@ -69,7 +69,7 @@ void RelaxedLoop(Particle* records, glm::vec4* data1, glm::vec4* data2, int coun
 } // namespace
 
 void ParticlesFollowBezier::OnCreate() {
-    cachedTransform = &gameObject();
+    cachedTransform = &sceneObject();
     cachedPS = GetComponent<ParticleSystem>();
     cachedMainModule = cachedPS;
     // Sized to the emitter as it is now, without the cap: a larger authored maximum keeps
@@ -107,9 +107,9 @@ void ParticlesFollowBezier::RelaxedPass(int count) {
     if (mirrored && particleData2.capacity() == 0)
         particleData2.reserve(particles.size());
 
-    emitter.GetCustomParticleData(particleData, CustomDataSlot::Custom1);
+    emitter.GetCustomSlot(particleData, CustomSlot::Custom1);
     if (mirrored)
-        emitter.GetCustomParticleData(particleData2, CustomDataSlot::Custom2);
+        emitter.GetCustomSlot(particleData2, CustomSlot::Custom2);
     if (mirrored) {
         RelaxedLoop<true>(particles.data(), particleData.data(), particleData2.data(), count,
                           *spline.get(), firstToLast, engine().random(), maxRan);
@@ -117,13 +117,13 @@ void ParticlesFollowBezier::RelaxedPass(int count) {
         RelaxedLoop<false>(particles.data(), particleData.data(), nullptr, count, *spline.get(),
                            firstToLast, engine().random(), maxRan);
     }
-    emitter.SetCustomParticleData(particleData, CustomDataSlot::Custom1);
+    emitter.SetCustomSlot(particleData, CustomSlot::Custom1);
     if (mirrored)
-        emitter.SetCustomParticleData(particleData2, CustomDataSlot::Custom2);
+        emitter.SetCustomSlot(particleData2, CustomSlot::Custom2);
 }
 
 void ParticlesFollowBezier::StrictPass(int count) {
-    const GameObject* anchor = cachedTransform.get();
+    const SceneObject* anchor = cachedTransform.get();
     if (!anchor)
         return;
     const Spline::WorldPoints path = spline.get()->GetWorldPoints();

@@ -15,7 +15,7 @@
 
 namespace wp {
 
-class GameObject;
+class SceneObject;
 
 enum class FollowMode : std::int32_t { Relaxed = 0, Strict = 1 };
 
@@ -27,11 +27,11 @@ public:
 
     Ref<Spline> spline;                          // the shape the particles follow
     FollowMode followMode = FollowMode::Relaxed; // any value other than Relaxed acts as Strict
-    bool firstToLast = true;         // true: a particle runs from t = 0 to t = 1 over its life
-    bool randomDirection = true;     // relaxed only: mirror each particle's push on its own axes
-    std::int32_t maxRan = 9;         // exclusive bound of the mirror-row draw
-    Ref<GameObject> cachedTransform; // this object, for its world position
-    Ref<ParticleSystem> cachedPS;    // the emitter on this object
+    bool firstToLast = true;          // true: a particle runs from t = 0 to t = 1 over its life
+    bool randomDirection = true;      // relaxed only: mirror each particle's push on its own axes
+    std::int32_t maxRan = 9;          // exclusive bound of the mirror-row draw
+    Ref<SceneObject> cachedTransform; // this object, for its world position
+    Ref<ParticleSystem> cachedPS;     // the emitter on this object
     Ref<ParticleSystem> cachedMainModule; // the emitter whose main settings give the maximum
     std::vector<Particle> particles;      // buffer reused every frame
     std::vector<glm::vec4> particleData;  // custom slot 1: last spline point, w = processed

@@ -1,14 +1,14 @@
 #include "motion/RotateXYZ.h"
 
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 namespace wp {
 
 void RotateXYZ::OnUpdate() {
     rotateV = {rotX, rotY, rotZ};
     // Per frame on purpose: the spin follows the frame rate the governor sets.
-    gameObject().Rotate(rotateV);
+    sceneObject().Rotate(rotateV);
 }
 
 void RotateXYZ::VisitFields(FieldVisitor& v) {

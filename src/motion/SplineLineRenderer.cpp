@@ -1,7 +1,7 @@
 #include "motion/SplineLineRenderer.h"
 
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,12 +21,12 @@ void SplineLineRenderer::OnStart() {
 void SplineLineRenderer::Synchronize(std::int32_t smoothness) {
     const Spline* path = spline.get();
     if (!path) {
-        throw std::runtime_error("SplineLineRenderer on \"" + gameObject().name() +
+        throw std::runtime_error("SplineLineRenderer on \"" + sceneObject().name() +
                                  "\" has no spline to draw");
     }
     LineRenderer* line = lineRenderer.get();
     if (!line) {
-        throw std::runtime_error("SplineLineRenderer on \"" + gameObject().name() +
+        throw std::runtime_error("SplineLineRenderer on \"" + sceneObject().name() +
                                  "\" has no line renderer on its object");
     }
     const int k = std::clamp(smoothness, 1, 30);

@@ -1,7 +1,7 @@
 #include "render/MeshPass.h"
 
-#include "platform/engine/GameObject.h"
 #include "platform/engine/LineRenderer.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/SpriteRenderer.h"
 #include "render/FrameView.h"
 #include "render/GlVertexArray.h"
@@ -59,7 +59,7 @@ int MeshPass::AddLine(const LineRenderer& line, const FrameView& view, TextureCa
     const bool loop = line.loop && n >= 3;
     const int m = loop ? n + 1 : n; // strip points; a loop ends where it started
     const glm::mat4 toView =
-        line.useWorldSpace ? view.view : view.view * line.gameObject().localToWorld();
+        line.useWorldSpace ? view.view : view.view * line.sceneObject().localToWorld();
 
     points_.resize(static_cast<std::size_t>(m));
     for (int i = 0; i < n; ++i)
@@ -168,7 +168,7 @@ int MeshPass::AddLine(const LineRenderer& line, const FrameView& view, TextureCa
 
 int MeshPass::AddSprite(const SpriteRenderer& sprite, const FrameView& view, TextureCache& textures,
                         Log* log) {
-    const glm::mat4 toView = view.view * sprite.gameObject().localToWorld();
+    const glm::mat4 toView = view.view * sprite.sceneObject().localToWorld();
     const float hx = 0.5f * sprite.size.x, hy = 0.5f * sprite.size.y;
     auto corner = [&](float x, float y) { return glm::vec3(toView * glm::vec4(x, y, 0.0f, 1.0f)); };
     const glm::vec3 topLeft = corner(-hx, hy), topRight = corner(hx, hy);

@@ -1,8 +1,8 @@
 #include "render/TrailPass.h"
 
-#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/ParticleSystemRenderer.h"
+#include "platform/engine/SceneObject.h"
 #include "render/FrameView.h"
 #include "render/GlVertexArray.h"
 #include "render/TextureCache.h"
@@ -158,7 +158,7 @@ TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFra
 
 TrailPass::~TrailPass() = default;
 
-int TrailPass::Pack(Batch& b, const TrailView& v, const TrailModule& trails, const RgbaF& tint,
+int TrailPass::Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
                     std::int32_t firstTexel, int& maxCount) {
     int packed = 0;
     const std::int32_t cap = v.capacityPerTrail;
@@ -187,7 +187,7 @@ int TrailPass::Pack(Batch& b, const TrailView& v, const TrailModule& trails, con
     return packed;
 }
 
-void TrailPass::UpdateLookup(Batch& b, const TrailModule& trails) {
+void TrailPass::UpdateLookup(Batch& b, const TrailSettings& trails) {
     if (b.lookupValid && b.lookupColor == trails.colorOverTrail &&
         b.lookupWidth == trails.widthOverTrail.keys)
         return;
@@ -219,7 +219,7 @@ void TrailPass::UpdateLookup(Batch& b, const TrailModule& trails) {
 
 void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
                      const FrameView& view, TextureCache& textures, Log* log, int subdivisions) {
-    const TrailModule& trails = system.trails;
+    const TrailSettings& trails = system.trails;
     if (!trails.enabled)
         return;
     TrailView live = system.trailView();
@@ -234,7 +234,7 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     const std::int64_t maxTrails = maxTexels / cap - 1;
     if (live.trailCount + orphans.trailCount > maxTrails) {
         if (log && !warnedTooMany_) {
-            log->Warning("trails of " + system.gameObject().name() + ": only " +
+            log->Warning("trails of " + system.sceneObject().name() + ": only " +
                          std::to_string(maxTrails) + " of " +
                          std::to_string(live.trailCount + orphans.trailCount) +
                          " fit in a texture; the rest are not drawn");

@@ -44,9 +44,9 @@ private:
     };
     struct Batch;
 
-    int Pack(Batch& b, const TrailView& v, const TrailModule& trails, const RgbaF& tint,
+    int Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
              std::int32_t firstTexel, int& maxCount);
-    void UpdateLookup(Batch& b, const TrailModule& trails);
+    void UpdateLookup(Batch& b, const TrailSettings& trails);
 
     gl::Program program_;
     GLint uToView_, uProjection_, uCapacity_, uSubdivisions_, uNow_, uInvLifetime_, uPixelScale_,

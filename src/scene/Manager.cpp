@@ -8,10 +8,10 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "platform/engine/Renderer.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Singleton.h"
 #include "platform/host/WallpaperHost.h"
 #include "platform/spline/Spline.h"
@@ -33,7 +33,6 @@ namespace wp {
 Ref<Manager> Manager::_instance;
 
 namespace {
-
 
 // Behaviour b streams the particles along shapes[kBehaviorShape[b]]; all use path 1.
 constexpr std::array<std::int32_t, 12> kBehaviorShape{4, 7, 1, 2, 5, 6, 3, 8, 9, 10, 11, 0};
@@ -61,17 +60,17 @@ constexpr const char* kAlphaText = "gak[0].alpha = 0f; gak[0].time = 0.0f; gak[1
                                    "gak[3].alpha = 0f; gak[3].time = 1f;";
 
 [[noreturn]] void Missing(const Manager& m, const char* what) {
-    throw std::runtime_error("Manager on \"" + m.gameObject().name() + "\": " + what);
+    throw std::runtime_error("Manager on \"" + m.sceneObject().name() + "\": " + what);
 }
 
-GameObject& Need(const Manager& m, const Ref<GameObject>& ref, const char* what) {
-    GameObject* o = ref.get();
+SceneObject& Need(const Manager& m, const Ref<SceneObject>& ref, const char* what) {
+    SceneObject* o = ref.get();
     if (!o)
         Missing(m, what);
     return *o;
 }
 
-template <class T> T& NeedComponent(const Manager& m, GameObject& o, const char* what) {
+template <class T> T& NeedComponent(const Manager& m, SceneObject& o, const char* what) {
     T* c = o.GetComponent<T>();
     if (!c)
         Missing(m, what);
@@ -185,7 +184,7 @@ void Manager::Init() {
 }
 
 void Manager::SetLongClick(bool longDoubleClick) {
-    auto& taps = NeedComponent<OpenPreferences>(*this, gameObject(),
+    auto& taps = NeedComponent<OpenPreferences>(*this, sceneObject(),
                                                 "no OpenPreferences on the manager's object");
     taps._maxTimeBetweenTaps = longDoubleClick ? 0.75f : 0.25f;
     taps._numberOfTaps = longDoubleClick ? 3 : 2;
@@ -226,7 +225,7 @@ void Manager::SetCameraInit() {
     Need(*this, CAM, "no CAM object to place").SetLocalPosition({0.0f, 0.0f, 10.0f});
 
     Scene& scene = engine().scene();
-    GameObject* root = scene.Find("BOX");
+    SceneObject* root = scene.Find("BOX");
     if (!root)
         root = scene.Find("SCENE");
 
@@ -270,7 +269,7 @@ void Manager::SetCameraInit() {
     board = smallBoard;
 }
 
-Bounds Manager::GetMaxBounds(GameObject& g) const {
+Bounds Manager::GetMaxBounds(SceneObject& g) const {
     // Starts at the root's own position, so that point is always inside.
     Bounds box{g.position(), glm::vec3(0.0f)};
     std::vector<Renderer*> renderers;
@@ -292,9 +291,9 @@ void Manager::SetBehaviorType(std::int32_t b) {
         activeShape = kBehaviorShape[static_cast<std::size_t>(b)];
         activePath = kBehaviorPath;
     }
-    GameObject& group = Need(*this, activeGroup, "no activeGroup");
+    SceneObject& group = Need(*this, activeGroup, "no activeGroup");
     auto& walker = NeedComponent<SplineWalker>(*this, group, "no SplineWalker on activeGroup");
-    GameObject& emitter = Need(*this, activeParticle, "no activeParticle");
+    SceneObject& emitter = Need(*this, activeParticle, "no activeParticle");
     auto& follower = NeedComponent<ParticlesFollowBezier>(
         *this, emitter, "no ParticlesFollowBezier on activeParticle");
     walker.spline = At(paths, activePath, "paths");
@@ -305,7 +304,7 @@ void Manager::SetBehaviorType(std::int32_t b) {
 }
 
 void Manager::SetMaterialType(std::int32_t m) {
-    GameObject& emitter = Need(*this, activeParticle, "no activeParticle");
+    SceneObject& emitter = Need(*this, activeParticle, "no activeParticle");
     auto& ps = NeedComponent<ParticleSystem>(*this, emitter, "no ParticleSystem on activeParticle");
     ParticleSystemRenderer* renderer = ps.renderer();
     if (!renderer)
@@ -322,19 +321,19 @@ void Manager::SetSymulationSpeed(std::int32_t s) {
         minTime = step.minTime;
         maxTime = step.maxTime;
     }
-    GameObject& group = Need(*this, activeGroup, "no activeGroup");
+    SceneObject& group = Need(*this, activeGroup, "no activeGroup");
     auto& travel = NeedComponent<SetTravelTime>(*this, group, "no SetTravelTime on activeGroup");
     travel.min = minTime;
     travel.max = maxTime;
-    GameObject& emitter = Need(*this, activeParticle, "no activeParticle");
+    SceneObject& emitter = Need(*this, activeParticle, "no activeParticle");
     NeedComponent<ParticleSystem>(*this, emitter, "no ParticleSystem on activeParticle")
         .main.simulationSpeed = symulationSpeed;
 }
 
 void Manager::SetColorGradientType(std::int32_t g) {
-    GameObject& emitter = Need(*this, activeParticle, "no activeParticle");
+    SceneObject& emitter = Need(*this, activeParticle, "no activeParticle");
     auto& ps = NeedComponent<ParticleSystem>(*this, emitter, "no ParticleSystem on activeParticle");
-    TrailModule& trails = ps.trails;
+    TrailSettings& trails = ps.trails;
     // One unsigned test catches negative indices too; the trails keep their gradient.
     if (static_cast<std::uint32_t>(g) >= GradientCatalogue::kEntryCount) {
         throw std::out_of_range("Manager: gradient " + std::to_string(g) +
@@ -347,7 +346,7 @@ void Manager::SetColorGradientType(std::int32_t g) {
     Gradient gradient;
     gradient.SetKeys(std::span<const ColorKey>(colorKeys.data(), keys.size()),
                      GradientCatalogue::AlphaEnvelope());
-    trails.colorOverLifetime = MinMaxGradient::FromGradient(std::move(gradient));
+    trails.colorOverLifetime = ColorSetting::FromGradient(std::move(gradient));
 }
 
 void Manager::SetRandom() {
@@ -405,9 +404,9 @@ void Manager::ChangeColorGradient() {
 }
 
 void Manager::GetColors() {
-    GameObject& emitter = Need(*this, activeParticle, "no activeParticle");
+    SceneObject& emitter = Need(*this, activeParticle, "no activeParticle");
     auto& ps = NeedComponent<ParticleSystem>(*this, emitter, "no ParticleSystem on activeParticle");
-    const MinMaxGradient& setting = ps.trails.colorOverLifetime;
+    const ColorSetting& setting = ps.trails.colorOverLifetime;
     if (!setting.hasGradient)
         Missing(*this, "the trail colour over lifetime holds no gradient");
     const std::vector<ColorKey>& keys = setting.gradient.colorKeys();

@@ -20,7 +20,7 @@
 namespace wp {
 
 class Camera;
-class GameObject;
+class SceneObject;
 class Spline;
 
 class Manager : public Component {
@@ -37,7 +37,7 @@ public:
     TimeSpan timeDelta{};  // elapsed time at the last per-frame check
     DateTime startCleanTimer{};
     TimeSpan timeCleanDelta{};
-    Ref<GameObject> CAM; // camera object, put at (0, 0, 10) by the framing
+    Ref<SceneObject> CAM; // camera object, put at (0, 0, 10) by the framing
     float board = 0.6f;
     float smallBoard = 0.6f;
     float bigBoard = 3.6f;
@@ -45,8 +45,8 @@ public:
     std::vector<Ref<Spline>> shapes;
     std::vector<Ref<Spline>> paths;
     std::vector<TextureRef> parTextures;
-    Ref<GameObject> activeParticle; // the active emitter
-    Ref<GameObject> activeGroup;    // the group that travels along the path
+    Ref<SceneObject> activeParticle; // the active emitter
+    Ref<SceneObject> activeGroup;    // the group that travels along the path
     std::int32_t activeShape = 0;
     std::int32_t activePath = 0;
     Ref<Camera> camera;
@@ -82,7 +82,7 @@ public:
 
     // Camera framing.
     void SetCameraInit();
-    Bounds GetMaxBounds(GameObject& g) const;
+    Bounds GetMaxBounds(SceneObject& g) const;
     void SetScreenAspect();
 
     // Behaviour, texture and speed.

@@ -2,7 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/spline/SplineWalker.h"
 
 #include <stdexcept>
@@ -16,7 +16,7 @@ void SetTravelTime::OnStart() {
 void SetTravelTime::SetTime() {
     SplineWalker* walker = script.get();
     if (!walker) {
-        throw std::runtime_error("SetTravelTime on \"" + gameObject().name() +
+        throw std::runtime_error("SetTravelTime on \"" + sceneObject().name() +
                                  "\": no path walker (script) to set the travel time of");
     }
     walker->travelTime = static_cast<float>(engine().random().Range(min, max));

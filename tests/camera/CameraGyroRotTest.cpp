@@ -6,7 +6,7 @@
 #include "camera/RotateSinCos.h"
 #include "interaction/OpenPreferences.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "scene/Manager.h"
 #include "settings/AndroidPreferences.h"
 
@@ -19,7 +19,7 @@ namespace wp {
 namespace {
 
 // The rig's (x, y) Euler angles in degrees, each in -180..180.
-glm::vec2 Angles(const GameObject& rig) {
+glm::vec2 Angles(const SceneObject& rig) {
     const glm::vec3 e = ToEulerDegrees(rig.localRotation());
     auto signedDegrees = [](float d) { return d > 180.0f ? d - 360.0f : d; };
     return {signedDegrees(e.x), signedDegrees(e.y)};
@@ -30,7 +30,7 @@ protected:
     CameraGyroRotTest() {
         engine.time().SetFixedStep(1.0f / 64.0f);
         RotateSinCos::rot = glm::vec3(0.0f);
-        GameObject* m = engine.scene().CreateObject("manager");
+        SceneObject* m = engine.scene().CreateObject("manager");
         m->AddComponent<OpenPreferences>();
         manager = m->AddComponent<Manager>();
         rig = engine.scene().CreateObject("rig");
@@ -55,7 +55,7 @@ protected:
 
     Engine engine;
     Manager* manager = nullptr;
-    GameObject* rig = nullptr;
+    SceneObject* rig = nullptr;
     CameraGyroRot* tilt = nullptr;
     AndroidPreferences* prefs = nullptr;
 };
@@ -159,10 +159,10 @@ TEST_F(CameraGyroRotTest, HiddenWallpaperFreezesRigAndTilt) {
 }
 
 TEST_F(CameraGyroRotTest, InstanceWithoutRigDoesNothing) {
-    tilt->gameObject().Destroy();
+    tilt->sceneObject().Destroy();
     CameraGyroRot& created = CameraGyroRot::instance();
-    EXPECT_EQ(created.gameObject().name(), "_camgyrorot");
-    EXPECT_TRUE(created.gameObject().persistent());
+    EXPECT_EQ(created.sceneObject().name(), "_camgyrorot");
+    EXPECT_TRUE(created.sceneObject().persistent());
     EXPECT_TRUE(CameraGyroRot::isActive());
     engine.input().SetRotationRate({3, 3, 0});
     Start(true);

@@ -5,7 +5,7 @@
 #include "camera/CameraGyroRot.h"
 #include "interaction/OpenPreferences.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "scene/Manager.h"
 #include "settings/AndroidPreferences.h"
 
@@ -22,7 +22,7 @@ protected:
     RotateSinCosTest() {
         engine.time().SetFixedStep(1.0f / 60.0f);
         RotateSinCos::rot = glm::vec3(7.0f); // stale from elsewhere: must be overwritten
-        GameObject* m = engine.scene().CreateObject("manager");
+        SceneObject* m = engine.scene().CreateObject("manager");
         m->AddComponent<OpenPreferences>();
         m->AddComponent<Manager>();
         prefs = engine.scene().CreateObject("prefs")->AddComponent<AndroidPreferences>();
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(RotateSinCosTest, FollowsSineAndCosineOfTheFrameTime) {
-    EXPECT_EQ(sway->gameObject().name(), "_rotatesincos");
+    EXPECT_EQ(sway->sceneObject().name(), "_rotatesincos");
     struct Case {
         float speed;
         float multiply;
@@ -58,7 +58,7 @@ TEST_F(RotateSinCosTest, FollowsSineAndCosineOfTheFrameTime) {
         EXPECT_EQ(RotateSinCos::rot.z, 7.0f); // only x and y are written
     }
     // The object itself never turns on a device.
-    EXPECT_EQ(sway->gameObject().localRotation(), glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(sway->sceneObject().localRotation(), glm::quat(1, 0, 0, 0));
 }
 
 TEST_F(RotateSinCosTest, StartsAtTheCosinePeak) {
@@ -96,7 +96,7 @@ TEST_F(RotateSinCosTest, SetSpeedCameraUsesTheCameraPowerTable) {
 }
 
 TEST_F(RotateSinCosTest, SwayReachesTheRigThroughTheTilt) {
-    GameObject* rig = engine.scene().CreateObject("rig");
+    SceneObject* rig = engine.scene().CreateObject("rig");
     auto* tilt = engine.scene().CreateObject("tilt")->AddComponent<CameraGyroRot>();
     tilt->camSpirit = rig;
     engine.input().SetGyroscopeAvailable(true);

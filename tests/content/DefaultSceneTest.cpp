@@ -30,7 +30,7 @@ std::vector<std::string> Errors(Engine& engine) {
 
 // The object matches its plan in the file: name, components in order (a component may add
 // more of its own after them), children.
-void ExpectBuiltAsPlanned(const GameObject& object, const Json& plan) {
+void ExpectBuiltAsPlanned(const SceneObject& object, const Json& plan) {
     SCOPED_TRACE(plan.at("name").get<std::string>());
     EXPECT_EQ(object.name(), plan.at("name"));
     const Json components = plan.value("components", Json::array());

@@ -6,8 +6,8 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/spline/Spline.h"
 
 #include <stdexcept>
@@ -46,7 +46,7 @@ public:
     DateTime when{};
     TimeSpan span{};
     Gradient gradient;
-    MinMaxGradient colorSetting;
+    ColorSetting colorSetting;
     Material material;
     TextureRef texture;
     std::vector<TextureRef> textures;
@@ -56,7 +56,7 @@ public:
     std::vector<glm::vec4> data;
     std::vector<Particle> particles;
     std::vector<BezierPoint> points;
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     Ref<Spline> spline;
     std::vector<Ref<Spline>> splines;
     Ref<Probe> partner;
@@ -74,12 +74,12 @@ public:
         speedAtCreate = speed;
         if (const Probe* p = partner.get())
             partnerSpeedAtCreate = p->speed;
-        calls().push_back(gameObject().name() + ".OnCreate");
+        calls().push_back(sceneObject().name() + ".OnCreate");
     }
-    void OnEnable() override { calls().push_back(gameObject().name() + ".OnEnable"); }
-    void OnDisable() override { calls().push_back(gameObject().name() + ".OnDisable"); }
-    void OnStart() override { calls().push_back(gameObject().name() + ".OnStart"); }
-    void OnDestroy() override { calls().push_back(gameObject().name() + ".OnDestroy"); }
+    void OnEnable() override { calls().push_back(sceneObject().name() + ".OnEnable"); }
+    void OnDisable() override { calls().push_back(sceneObject().name() + ".OnDisable"); }
+    void OnStart() override { calls().push_back(sceneObject().name() + ".OnStart"); }
+    void OnDestroy() override { calls().push_back(sceneObject().name() + ".OnDestroy"); }
 
     void VisitFields(FieldVisitor& v) override {
         v.Visit("flag", flag);

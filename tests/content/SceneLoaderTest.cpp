@@ -34,7 +34,7 @@ protected:
         Probe::calls().clear();
     }
 
-    std::vector<GameObject*> Load(std::string_view text, const std::string& name = "test.json") {
+    std::vector<SceneObject*> Load(std::string_view text, const std::string& name = "test.json") {
         return loader.LoadText(engine.scene(), text, name, AssetSource());
     }
 
@@ -45,7 +45,7 @@ protected:
             if (!o->isAlive())
                 continue;
             std::string path;
-            for (const GameObject* at = o.get(); at; at = at->parent())
+            for (const SceneObject* at = o.get(); at; at = at->parent())
                 path = "/" + at->name() + path;
             out.push_back(path);
         }
@@ -125,7 +125,7 @@ TEST_F(SceneLoaderTest, AuthoredValuesReachEveryFieldKind) {
 
     // References: an object by relative path, a component by absolute path, by
     // "<path>#<Type>", by id, and a null list entry.
-    GameObject* pathObject = roots[1]->children().at(0);
+    SceneObject* pathObject = roots[1]->children().at(0);
     auto* spline = pathObject->GetComponent<Spline>();
     EXPECT_EQ(p->target.get(), roots[1]);
     EXPECT_EQ(p->spline.get(), spline);
@@ -155,11 +155,11 @@ TEST_F(SceneLoaderTest, ObjectsKeepHierarchyPlacementAndFlags) {
             {"name": "Off", "active": false, "components": [{"type": "Probe"}]}]},
         {"name": "Second"}]})");
     ASSERT_EQ(roots.size(), 2u);
-    GameObject* root = roots[0];
+    SceneObject* root = roots[0];
     EXPECT_EQ(roots[1]->name(), "Second");
     ASSERT_EQ(root->children().size(), 2u);
-    GameObject* kid = root->children()[0];
-    GameObject* off = root->children()[1];
+    SceneObject* kid = root->children()[0];
+    SceneObject* off = root->children()[1];
     EXPECT_EQ(kid->name(), "Kid");
     EXPECT_EQ(off->name(), "Off");
     EXPECT_EQ(kid->parent(), root);

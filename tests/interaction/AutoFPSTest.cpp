@@ -4,7 +4,7 @@
 
 #include "interaction/OpenPreferences.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "scene/Manager.h"
 #include "settings/AndroidPreferences.h"
 
@@ -21,7 +21,7 @@ class AutoFPSTest : public ::testing::Test {
 protected:
     AutoFPSTest() {
         engine.time().SetFixedStep(1.0f / 60.0f);
-        GameObject* m = engine.scene().CreateObject("manager");
+        SceneObject* m = engine.scene().CreateObject("manager");
         m->AddComponent<OpenPreferences>();
         m->AddComponent<Manager>();
         prefs = engine.scene().CreateObject("prefs")->AddComponent<AndroidPreferences>();

@@ -3,7 +3,7 @@
 #include "interaction/Fps.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 

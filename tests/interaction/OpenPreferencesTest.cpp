@@ -3,7 +3,7 @@
 #include "interaction/OpenPreferences.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/host/WallpaperHost.h"
 #include "scene/Manager.h"
 #include "settings/AndroidPreferences.h"
@@ -20,7 +20,7 @@ class OpenPreferencesTest : public ::testing::Test {
 protected:
     OpenPreferencesTest() {
         engine.time().SetFixedStep(1.0f / 64.0f);
-        GameObject* m = engine.scene().CreateObject("manager");
+        SceneObject* m = engine.scene().CreateObject("manager");
         taps = m->AddComponent<OpenPreferences>();
         manager = m->AddComponent<Manager>();
         // Its load sets the quick double tap through the manager.

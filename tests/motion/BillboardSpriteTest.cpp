@@ -3,7 +3,7 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,14 @@ class BillboardSpriteTest : public ::testing::Test {
 protected:
     BillboardSpriteTest() { engine.time().SetFixedStep(1.0f / 60.0f); }
 
-    GameObject* AddCamera(const glm::vec3& at) {
-        GameObject* o = engine.scene().CreateObject("camera");
+    SceneObject* AddCamera(const glm::vec3& at) {
+        SceneObject* o = engine.scene().CreateObject("camera");
         o->AddComponent<Camera>();
         o->SetLocalPosition(at);
         return o;
     }
-    GameObject* AddSprite(const glm::vec3& at, bool alignNotLook) {
-        GameObject* o = engine.scene().CreateObject("sprite");
+    SceneObject* AddSprite(const glm::vec3& at, bool alignNotLook) {
+        SceneObject* o = engine.scene().CreateObject("sprite");
         o->SetLocalPosition(at);
         o->SetLocalRotation(EulerDegrees({20, 70, 5}));
         o->AddComponent<BillboardSprite>()->alignNotLook = alignNotLook;
@@ -44,15 +44,15 @@ protected:
 TEST_F(BillboardSpriteTest, AlignTakesTheCameraDirectionWhereverTheSpriteIs) {
     AddCamera({0, 0, -10});
     for (glm::vec3 at : {glm::vec3(3, 2, 5), glm::vec3(-8, 0, 1)}) {
-        GameObject* sprite = AddSprite(at, true);
+        SceneObject* sprite = AddSprite(at, true);
         engine.Step(0);
         EXPECT_NEAR(std::abs(glm::dot(sprite->rotation(), glm::quat(1, 0, 0, 0))), 1.0f, 1e-5f);
     }
 }
 
 TEST_F(BillboardSpriteTest, AlignFollowsTheCameraMovedInTheSameFrame) {
-    GameObject* camera = AddCamera({0, 0, -10});
-    GameObject* sprite = AddSprite({0, 0, 0}, true);
+    SceneObject* camera = AddCamera({0, 0, -10});
+    SceneObject* sprite = AddSprite({0, 0, 0}, true);
     engine.Step(0);
     camera->SetLocalRotation(EulerDegrees({0, 30, 0}));
     engine.Step(0);
@@ -61,14 +61,14 @@ TEST_F(BillboardSpriteTest, AlignFollowsTheCameraMovedInTheSameFrame) {
 
 TEST_F(BillboardSpriteTest, LookTurnsTheForwardAxisToTheCameraWithUpKeptUp) {
     AddCamera({0, 0, 0});
-    GameObject* sprite = AddSprite({5, 0, 0}, false);
+    SceneObject* sprite = AddSprite({5, 0, 0}, false);
     engine.Step(0);
     ExpectVecNear(sprite->forward(), {-1, 0, 0});
     ExpectVecNear(sprite->up(), {0, 1, 0});
 }
 
 TEST_F(BillboardSpriteTest, WithoutACameraTheSpriteStaysAsAuthored) {
-    GameObject* sprite = AddSprite({1, 1, 1}, true);
+    SceneObject* sprite = AddSprite({1, 1, 1}, true);
     const glm::quat authored = sprite->rotation();
     engine.Step(0);
     engine.Step(0);

@@ -3,7 +3,7 @@
 #include "motion/DeviceChange.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST_F(DeviceChangeTest, FirstCheckReportsTheCurrentScreen) {
     Run(0.01f);
     EXPECT_EQ(sizes, (std::vector<glm::vec2>{{1080, 1920}}));
     EXPECT_EQ(turns, (std::vector<DeviceOrientation>{DeviceOrientation::Portrait}));
-    EXPECT_EQ(DeviceChange::instance().gameObject().name(), "_devicechange");
+    EXPECT_EQ(DeviceChange::instance().sceneObject().name(), "_devicechange");
     EXPECT_TRUE(DeviceChange::isActive());
 }
 
@@ -115,7 +115,7 @@ TEST_F(DeviceChangeTest, EnabledRecordsWithoutRaisingAndDestroyClearsAlive) {
     Run(0.05f);
     EXPECT_TRUE(sizes.empty());
     EXPECT_TRUE(turns.empty());
-    watcher->gameObject().Destroy();
+    watcher->sceneObject().Destroy();
     EXPECT_FALSE(DeviceChange::isAliveFlag);
     EXPECT_FALSE(DeviceChange::isActive());
 }

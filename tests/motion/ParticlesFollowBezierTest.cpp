@@ -3,7 +3,7 @@
 #include "motion/ParticlesFollowBezier.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ protected:
     ParticlesFollowBezierTest() {
         engine.time().SetFixedStep(1.0f / 60.0f);
         // From the shape object's origin, (0, 5, 0) in the world, to 10 units along (1, 1, 1).
-        GameObject* shapeObject = engine.scene().CreateObject("shape");
+        SceneObject* shapeObject = engine.scene().CreateObject("shape");
         shapeObject->SetLocalPosition(kSplineStart);
         spline = shapeObject->AddComponent<Spline>();
         spline->SetPoints({BezierPoint{{0, 0, 0}}, BezierPoint{{10, 10, 10}}});
@@ -66,14 +66,14 @@ protected:
         emitter->GetParticles(out);
         return out;
     }
-    std::vector<glm::vec4> Slot(CustomDataSlot slot) const {
+    std::vector<glm::vec4> Slot(CustomSlot slot) const {
         std::vector<glm::vec4> out;
-        emitter->GetCustomParticleData(out, slot);
+        emitter->GetCustomSlot(out, slot);
         return out;
     }
-    void SetSlot(CustomDataSlot slot, const glm::vec4& value) {
+    void SetSlot(CustomSlot slot, const glm::vec4& value) {
         std::vector<glm::vec4> data(static_cast<std::size_t>(emitter->particleCount()), value);
-        emitter->SetCustomParticleData(data, slot);
+        emitter->SetCustomSlot(data, slot);
     }
     // The spline's own answer: these tests are about where the follower puts particles.
     glm::vec3 SplineAt(float t) const { return spline->GetPoint(t); }
@@ -82,7 +82,7 @@ protected:
     const glm::vec3 kEmitterAt{1, 2, 3};
     Engine engine;
     Spline* spline = nullptr;
-    GameObject* emitterObject = nullptr;
+    SceneObject* emitterObject = nullptr;
     ParticleSystem* emitter = nullptr;
     ParticlesFollowBezier* follower = nullptr;
 };
@@ -113,7 +113,7 @@ TEST_F(ParticlesFollowBezierTest, StrictPlacesEachParticleByAgeWithTheStartOnThe
         const Particle p = Live().at(0);
         // The spline's start is anchored at the emitter object whichever way particles run.
         ExpectVecNear(p.position, SplineAt(c.t) - SplineAt(0.0f) + kEmitterAt);
-        EXPECT_EQ(Slot(CustomDataSlot::Custom1).at(0), glm::vec4(0.0f)); // slots untouched
+        EXPECT_EQ(Slot(CustomSlot::Custom1).at(0), glm::vec4(0.0f)); // slots untouched
         emitterObject->Destroy();
     }
 }
@@ -124,8 +124,8 @@ TEST_F(ParticlesFollowBezierTest, RelaxedFirstFrameRecordsThePointWithoutMoving)
     SetLive({{1, 2}, {0, 0}});
     follower->OnLateUpdate();
     const std::vector<Particle> ps = Live();
-    const std::vector<glm::vec4> data = Slot(CustomDataSlot::Custom1);
-    const std::vector<glm::vec4> dirs = Slot(CustomDataSlot::Custom2);
+    const std::vector<glm::vec4> data = Slot(CustomSlot::Custom1);
+    const std::vector<glm::vec4> dirs = Slot(CustomSlot::Custom2);
     ExpectVecNear(ps[0].position, glm::vec3(0.0f));
     ExpectVecNear(ps[1].position, glm::vec3(0.0f));
     ExpectVecNear(glm::vec3(data[0]), SplineAt(0.5f));
@@ -157,14 +157,14 @@ TEST_F(ParticlesFollowBezierTest, RelaxedPushesTwiceTheMirroredChangeOfThePoint)
         std::vector<Particle> ps = Live();
         ps[0].position = {7, 8, 9};
         emitter->SetParticles(ps, 1);
-        SetSlot(CustomDataSlot::Custom1, glm::vec4(SplineAt(0.5f) - step, 1.0f));
-        SetSlot(CustomDataSlot::Custom2, c.signs);
+        SetSlot(CustomSlot::Custom1, glm::vec4(SplineAt(0.5f) - step, 1.0f));
+        SetSlot(CustomSlot::Custom2, c.signs);
         follower->OnLateUpdate();
         ExpectVecNear(Live().at(0).position, glm::vec3(7, 8, 9) + 2.0f * step * c.factor);
         // The reference is the plain point; the signs stay with the particle.
-        const glm::vec4 data = Slot(CustomDataSlot::Custom1).at(0);
+        const glm::vec4 data = Slot(CustomSlot::Custom1).at(0);
         ExpectVecNear(glm::vec3(data), SplineAt(0.5f));
-        EXPECT_EQ(Slot(CustomDataSlot::Custom2).at(0), c.signs);
+        EXPECT_EQ(Slot(CustomSlot::Custom2).at(0), c.signs);
         emitterObject->Destroy();
     }
 }
@@ -173,13 +173,13 @@ TEST_F(ParticlesFollowBezierTest, MirrorRowIsDrawnOnceAndAppliesAtOnce) {
     Make(FollowMode::Relaxed);
     SetLive({{1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}});
     const glm::vec3 step{0.1f, 0.2f, 0.3f};
-    SetSlot(CustomDataSlot::Custom1, glm::vec4(SplineAt(0.5f) - step, 1.0f));
+    SetSlot(CustomSlot::Custom1, glm::vec4(SplineAt(0.5f) - step, 1.0f));
     const glm::vec3 rows[] = {{+1, +1, +1}, {-1, +1, +1}, {+1, -1, +1}, {+1, +1, -1}, {-1, -1, +1},
                               {+1, -1, -1}, {-1, +1, -1}, {-1, -1, -1}, {+1, +1, +1}};
     Random draws = engine.random(); // the same sequence the follower will draw from
     follower->OnLateUpdate();
     const std::vector<Particle> ps = Live();
-    const std::vector<glm::vec4> dirs = Slot(CustomDataSlot::Custom2);
+    const std::vector<glm::vec4> dirs = Slot(CustomSlot::Custom2);
     for (std::size_t i = 0; i < ps.size(); ++i) {
         SCOPED_TRACE("particle " + std::to_string(i));
         const glm::vec3 signs = rows[draws.Range(0, 9)];
@@ -189,7 +189,7 @@ TEST_F(ParticlesFollowBezierTest, MirrorRowIsDrawnOnceAndAppliesAtOnce) {
     // Later frames keep the rows: nothing more is drawn.
     const Random before = engine.random();
     follower->OnLateUpdate();
-    EXPECT_EQ(Slot(CustomDataSlot::Custom2), dirs);
+    EXPECT_EQ(Slot(CustomSlot::Custom2), dirs);
     Random after = engine.random();
     Random same = before;
     EXPECT_EQ(after.NextU32(), same.NextU32());
@@ -202,7 +202,7 @@ TEST_F(ParticlesFollowBezierTest, MaxRanOfOneOrLessNeverMirrors) {
         follower->maxRan = maxRan;
         SetLive(std::vector<glm::vec2>(12, glm::vec2(1, 2)));
         follower->OnLateUpdate();
-        for (const glm::vec4& d : Slot(CustomDataSlot::Custom2))
+        for (const glm::vec4& d : Slot(CustomSlot::Custom2))
             EXPECT_EQ(d, glm::vec4(1, 1, 1, 1));
         emitterObject->Destroy();
     }
@@ -213,8 +213,8 @@ TEST_F(ParticlesFollowBezierTest, WithoutRandomDirectionsSlotTwoIsNeverWritten) 
     SetLive({{1, 2}});
     follower->OnLateUpdate();
     follower->OnLateUpdate();
-    EXPECT_EQ(Slot(CustomDataSlot::Custom2).at(0), glm::vec4(0.0f));
-    EXPECT_EQ(Slot(CustomDataSlot::Custom1).at(0).w, 1.0f);
+    EXPECT_EQ(Slot(CustomSlot::Custom2).at(0), glm::vec4(0.0f));
+    EXPECT_EQ(Slot(CustomSlot::Custom1).at(0).w, 1.0f);
 }
 
 TEST_F(ParticlesFollowBezierTest, BufferGrowsToTheEmitterMaximumUpToTheCap) {

@@ -2,7 +2,7 @@
 #include "motion/RotateXYZ.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(RotateXYZTest, TurnsPerFrameNotPerSecond) {
         SCOPED_TRACE("step " + std::to_string(c.step));
         Engine engine;
         engine.time().SetFixedStep(c.step);
-        GameObject* o = engine.scene().CreateObject("spinner");
+        SceneObject* o = engine.scene().CreateObject("spinner");
         auto* spin = o->AddComponent<RotateXYZ>();
         spin->rotX = c.rot.x;
         spin->rotY = c.rot.y;
@@ -44,7 +44,7 @@ TEST(RotateXYZTest, TurnsPerFrameNotPerSecond) {
 TEST(RotateXYZTest, TurnsAboutItsOwnAxes) {
     Engine engine;
     engine.time().SetFixedStep(1.0f / 60.0f);
-    GameObject* o = engine.scene().CreateObject("spinner");
+    SceneObject* o = engine.scene().CreateObject("spinner");
     const glm::quat start = EulerDegrees({90, 0, 0});
     o->SetLocalRotation(start);
     o->AddComponent<RotateXYZ>()->rotZ = 10;

@@ -3,7 +3,7 @@
 #include "motion/SplineLineRenderer.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ class SplineLineRendererTest : public ::testing::Test {
 protected:
     SplineLineRendererTest() {
         engine.time().SetFixedStep(1.0f / 60.0f);
-        GameObject* shape = engine.scene().CreateObject("shape");
+        SceneObject* shape = engine.scene().CreateObject("shape");
         spline = shape->AddComponent<Spline>();
         // Four points on a bent path, so every sample is a distinct point.
         spline->SetPoints({BezierPoint{{0, 0, 0}, {}, {1, 0, 0}}, BezierPoint{{3, 1, 0}},
@@ -27,7 +27,7 @@ protected:
     }
 
     SplineLineRenderer* Make(int smoth = 5) {
-        GameObject* o = engine.scene().CreateObject("line");
+        SceneObject* o = engine.scene().CreateObject("line");
         line = o->AddComponent<LineRenderer>();
         auto c = std::make_shared<SplineLineRenderer>();
         c->spline = spline;
@@ -80,7 +80,7 @@ TEST_F(SplineLineRendererTest, CopiesTheLoopFlagAndHandlesAnEmptySpline) {
     EXPECT_EQ(line->positionCount(), 9);
 
     spline->SetPoints({});
-    spline->gameObject().SetLocalPosition({1, 2, 3});
+    spline->sceneObject().SetLocalPosition({1, 2, 3});
     c->Synchronize(5);
     ASSERT_EQ(line->positionCount(), 1);
     EXPECT_EQ(line->positions()[0], spline->GetPoint(1.0f));
@@ -88,7 +88,7 @@ TEST_F(SplineLineRendererTest, CopiesTheLoopFlagAndHandlesAnEmptySpline) {
 
 TEST_F(SplineLineRendererTest, MissingSplineOrLineRendererIsAnError) {
     SplineLineRenderer* c = Make();
-    line->gameObject().DestroyComponent(*line);
+    line->sceneObject().DestroyComponent(*line);
     EXPECT_THROW(c->Synchronize(5), std::runtime_error);
     c->spline = nullptr;
     EXPECT_THROW(c->Synchronize(5), std::runtime_error);

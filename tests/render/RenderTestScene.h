@@ -5,8 +5,8 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/SceneObject.h"
 #include "render/HeadlessContext.h"
 #include "render/SceneRenderer.h"
 
@@ -49,7 +49,7 @@ struct TestScene {
     static constexpr float kOrthoSize = 5.0f; // half the visible height, world units
 
     Engine engine;
-    GameObject* cameraObject = nullptr;
+    SceneObject* cameraObject = nullptr;
     Camera* camera = nullptr;
 
     explicit TestScene(RgbaF background = {0, 0, 0, 1}, std::uint64_t seed = 7) {
@@ -65,7 +65,7 @@ struct TestScene {
 
     // An emitter at the origin shooting particles outwards in the x-y plane, with trails
     // of a single colour over lifetime; `configure` may change it before it starts.
-    ParticleSystem* AddEmitter(const MinMaxGradient& trailColor,
+    ParticleSystem* AddEmitter(const ColorSetting& trailColor,
                                const std::function<void(ParticleSystem&)>& configure = {}) {
         auto ps = std::make_shared<ParticleSystem>();
         ps->main.startLifetime = {2, 2};

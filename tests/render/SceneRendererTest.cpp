@@ -65,7 +65,7 @@ TEST_F(SceneRendererTest, BackgroundIsTheStoredColourExactly) {
 TEST_F(SceneRendererTest, TrailsTakeTheGradientColourAndNothingElse) {
     TestScene scene({0, 0, 0, 1});
     const Gradient red = test::TwoKeyGradient({1, 0, 0, 1}, {1, 0, 0, 1});
-    ParticleSystem* emitter = scene.AddEmitter(MinMaxGradient::FromGradient(red));
+    ParticleSystem* emitter = scene.AddEmitter(ColorSetting::FromGradient(red));
     scene.Run(40);
 
     struct Case {
@@ -78,7 +78,7 @@ TEST_F(SceneRendererTest, TrailsTakeTheGradientColourAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         emitter->trails.colorOverLifetime =
-            MinMaxGradient::FromGradient(test::TwoKeyGradient(c.color, c.color));
+            ColorSetting::FromGradient(test::TwoKeyGradient(c.color, c.color));
         scene.Run(1);
         const Image img = test::RenderScene(*renderer, scene, 120, 200);
         int lit = 0, stray = 0;
@@ -106,8 +106,8 @@ TEST_F(SceneRendererTest, TrailsTakeTheGradientColourAndNothingElse) {
 TEST_F(SceneRendererTest, SameSceneAndSeedGiveTheSamePixels) {
     auto renderRun = [&](std::uint64_t seed) {
         TestScene scene({0, 0, 0.13333334f, 1}, seed);
-        scene.AddEmitter(MinMaxGradient::FromGradient(
-            test::TwoKeyGradient({1, 0.5f, 0, 1}, {0.2f, 0.4f, 1, 1})));
+        scene.AddEmitter(
+            ColorSetting::FromGradient(test::TwoKeyGradient({1, 0.5f, 0, 1}, {0.2f, 0.4f, 1, 1})));
         scene.Run(30);
         return test::RenderScene(*renderer, scene, 96, 160).rgba;
     };
@@ -157,7 +157,7 @@ TEST_F(SceneRendererTest, LineRendererDrawsItsPathClosedWhenLooped) {
     for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
         SCOPED_TRACE(std::string(c.loop ? "loop" : "open") + (c.worldSpace ? " world" : " local"));
         TestScene scene;
-        GameObject* o = scene.engine.scene().CreateObject("square");
+        SceneObject* o = scene.engine.scene().CreateObject("square");
         // In local space the object's placement moves the square by (1, 1).
         const glm::vec3 shift = c.worldSpace ? glm::vec3(0.0f) : glm::vec3(1, 1, 0);
         o->SetPosition(shift);
@@ -294,7 +294,7 @@ TEST_F(SceneRendererTest, TextureRunsFromHeadToTailAlongTheTrail) {
     texture->height = 1;
     texture->rgba = {255, 0, 0, 255, 0, 0, 255, 255};
     ParticleSystem* emitter =
-        scene.AddEmitter(MinMaxGradient::FromColor({1, 1, 1, 1}), [](ParticleSystem& ps) {
+        scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}), [](ParticleSystem& ps) {
             ps.emission.enabled = false;
             ps.shape.radius = 0;
             ps.trails.lifetime = 1;
@@ -322,7 +322,7 @@ TEST_F(SceneRendererTest, TextureRunsFromHeadToTailAlongTheTrail) {
 
 TEST_F(SceneRendererTest, SteadyFrameAllocatesNothing) {
     TestScene scene;
-    scene.AddEmitter(MinMaxGradient::FromColor({1, 0.5f, 0.2f, 1}));
+    scene.AddEmitter(ColorSetting::FromColor({1, 0.5f, 0.2f, 1}));
     auto* line = scene.engine.scene().CreateObject("line")->AddComponent<LineRenderer>();
     line->SetPositionCount(3);
     line->SetPosition(1, {1, 1, 0});

@@ -67,12 +67,12 @@ TEST_F(CameraFramingTest, MissingCameraOrCamObjectIsAnError) {
 }
 
 TEST_F(CameraFramingTest, MaxBoundsStartAtTheRootAndSkipInactiveRenderers) {
-    GameObject* root = engine.scene().CreateObject("root");
+    SceneObject* root = engine.scene().CreateObject("root");
     root->SetLocalPosition({5, 0, 0});
-    GameObject* child = engine.scene().CreateObject("child", root);
+    SceneObject* child = engine.scene().CreateObject("child", root);
     child->SetPosition({0, 0, 0});
     child->AddComponent<SpriteRenderer>()->size = {2, 2};
-    GameObject* hidden = engine.scene().CreateObject("hidden", root);
+    SceneObject* hidden = engine.scene().CreateObject("hidden", root);
     hidden->AddComponent<SpriteRenderer>()->size = {50, 50};
     hidden->SetActive(false);
 
@@ -80,7 +80,7 @@ TEST_F(CameraFramingTest, MaxBoundsStartAtTheRootAndSkipInactiveRenderers) {
     EXPECT_EQ(b.min(), glm::vec3(-1, -1, 0));
     EXPECT_EQ(b.max(), glm::vec3(5, 1, 0));
 
-    GameObject* empty = engine.scene().CreateObject("empty");
+    SceneObject* empty = engine.scene().CreateObject("empty");
     empty->SetLocalPosition({3, 4, 5});
     EXPECT_EQ(manager->GetMaxBounds(*empty), (Bounds{{3, 4, 5}, {0, 0, 0}}));
 }

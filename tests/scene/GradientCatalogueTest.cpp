@@ -74,7 +74,7 @@ TEST_F(InstallGradientTest, EveryEntryInstallsItsKeysAsBytesRoundTripAndTheEnvel
     for (std::int32_t g = 0; g < 41; ++g) {
         SCOPED_TRACE(g);
         manager->SetColorGradientType(g);
-        const MinMaxGradient& setting = particles->trails.colorOverLifetime;
+        const ColorSetting& setting = particles->trails.colorOverLifetime;
         EXPECT_EQ(setting.mode, GradientMode::Gradient);
         EXPECT_TRUE(setting.hasGradient);
         EXPECT_FALSE(setting.hasGradientMin);
@@ -108,14 +108,14 @@ TEST_F(InstallGradientTest, FirstEntryRunsFromDeepBlueToCrimson) {
 
 TEST_F(InstallGradientTest, SameIndexTwiceGivesEqualGradients) {
     manager->SetColorGradientType(17);
-    const MinMaxGradient first = particles->trails.colorOverLifetime;
+    const ColorSetting first = particles->trails.colorOverLifetime;
     manager->SetColorGradientType(17);
     EXPECT_EQ(particles->trails.colorOverLifetime, first);
 }
 
 TEST_F(InstallGradientTest, IndexOutsideCatalogueKeepsTrailGradient) {
     manager->SetColorGradientType(12);
-    const MinMaxGradient before = particles->trails.colorOverLifetime;
+    const ColorSetting before = particles->trails.colorOverLifetime;
     for (std::int32_t g : {41, -1, 1000}) {
         SCOPED_TRACE(g);
         EXPECT_THROW(manager->SetColorGradientType(g), std::out_of_range);

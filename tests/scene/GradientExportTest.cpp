@@ -39,7 +39,7 @@ protected:
     void Install(std::vector<ColorKey> keys) {
         Gradient g;
         g.SetKeys(keys, GradientCatalogue::AlphaEnvelope());
-        particles->trails.colorOverLifetime = MinMaxGradient::FromGradient(g);
+        particles->trails.colorOverLifetime = ColorSetting::FromGradient(g);
     }
     // The export line and the separator after it.
     std::pair<std::string, std::string> Export() {
@@ -119,7 +119,7 @@ TEST_F(GradientExportTest, InstalledEntriesExportTheirBytesAndTimesBack) {
 }
 
 TEST_F(GradientExportTest, NothingIsLoggedWithoutAGradient) {
-    particles->trails.colorOverLifetime = MinMaxGradient::FromColor({1, 0, 0, 1});
+    particles->trails.colorOverLifetime = ColorSetting::FromColor({1, 0, 0, 1});
     engine.log().Clear();
     EXPECT_THROW(manager->GetColors(), std::runtime_error);
     manager->activeParticle = nullptr;

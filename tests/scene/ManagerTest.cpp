@@ -78,10 +78,10 @@ TEST_F(ManagerTest, InstanceCreatesNamedPersistentManagerWhoseStartUpStopsAtTapM
     Manager& m = Manager::instance();
     EXPECT_TRUE(Manager::isActive());
     EXPECT_EQ(&Manager::instance(), &m);
-    EXPECT_EQ(m.gameObject().name(), "_manager");
-    EXPECT_TRUE(m.gameObject().persistent());
+    EXPECT_EQ(m.sceneObject().name(), "_manager");
+    EXPECT_TRUE(m.sceneObject().persistent());
     EXPECT_THROW(m.Init(), std::runtime_error);
-    m.gameObject().Destroy();
+    m.sceneObject().Destroy();
     EXPECT_FALSE(Manager::isActive());
 }
 

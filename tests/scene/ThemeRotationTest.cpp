@@ -142,7 +142,7 @@ TEST_F(ThemeRotationTest, BadCandidateEndsTheChangeAfterEarlierStepsApplied) {
 TEST_F(ThemeRotationTest, FailingSetterLeavesTheStoredPick) {
     prefs->randomColorGradient = true;
     prefs->randomColorGradientList = {"41"};
-    const MinMaxGradient before = particles->trails.colorOverLifetime;
+    const ColorSetting before = particles->trails.colorOverLifetime;
     EXPECT_THROW(manager->ChangeTheme(), std::out_of_range);
     EXPECT_EQ(prefs->colorGradient, 41);
     EXPECT_EQ(Stored("ColorGradient_key"), "41");

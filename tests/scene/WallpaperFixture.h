@@ -7,9 +7,9 @@
 #include "motion/ParticlesFollowBezier.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/ParticleSystemRenderer.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/SpriteRenderer.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Time.h"
@@ -130,20 +130,20 @@ protected:
 
     Engine engine;
     std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
-    GameObject* cam = nullptr;
+    SceneObject* cam = nullptr;
     Camera* camera = nullptr;
-    GameObject* box = nullptr;
+    SceneObject* box = nullptr;
     SpriteRenderer* sprite = nullptr;
-    GameObject* emitter = nullptr;
+    SceneObject* emitter = nullptr;
     ParticleSystem* particles = nullptr;
     ParticlesFollowBezier* follower = nullptr;
-    GameObject* group = nullptr;
+    SceneObject* group = nullptr;
     SplineWalker* walker = nullptr;
     SetTravelTime* travel = nullptr;
     std::vector<Spline*> shapes;
     std::vector<Spline*> paths;
     std::vector<TextureRef> textures;
-    GameObject* managerObject = nullptr;
+    SceneObject* managerObject = nullptr;
     OpenPreferences* taps = nullptr;
     Manager* manager = nullptr;
     AndroidPreferences* prefs = nullptr;

@@ -126,8 +126,8 @@ TEST_F(AndroidPreferencesTest, InstanceCreatesOneComponentEvenThoughItsLoadAsksF
     AndroidPreferences& p = LoadSettings();
     EXPECT_TRUE(AndroidPreferences::isActive());
     EXPECT_EQ(&AndroidPreferences::instance(), &p);
-    EXPECT_EQ(p.gameObject().name(), "_pref");
-    EXPECT_TRUE(p.gameObject().persistent());
+    EXPECT_EQ(p.sceneObject().name(), "_pref");
+    EXPECT_TRUE(p.sceneObject().persistent());
     std::vector<AndroidPreferences*> all;
     engine.scene().FindAllOfType(all);
     EXPECT_EQ(all.size(), 1u);

@@ -216,7 +216,7 @@ TEST_F(PreferenceChangeTest, EachRowRereadsItsKeyAndApplies) {
 
 TEST_F(PreferenceChangeTest, UnknownKeyChangesNothing) {
     const std::string prefsBefore = Dump(*prefs), managerBefore = Dump(*manager);
-    const MinMaxGradient gradient = particles->trails.colorOverLifetime;
+    const ColorSetting gradient = particles->trails.colorOverLifetime;
     StoreString("fps_key", "5");
     for (const char* key : {"fps_key", "ColorGradient", "", "BackgroundColor_Key"}) {
         SCOPED_TRACE(key);
@@ -249,7 +249,7 @@ TEST_F(PreferenceChangeTest, FailingSetterLeavesTheNewFieldValue) {
     EXPECT_EQ(TrailTexture(), textures[0]);
 
     StoreString("ColorGradient_key", "-1");
-    const MinMaxGradient gradient = particles->trails.colorOverLifetime;
+    const ColorSetting gradient = particles->trails.colorOverLifetime;
     EXPECT_THROW(Change("ColorGradient_key"), std::out_of_range);
     EXPECT_EQ(prefs->colorGradient, -1);
     EXPECT_EQ(particles->trails.colorOverLifetime, gradient);

@@ -235,7 +235,7 @@ std::vector<std::string> ExportGradient(std::int32_t index) {
     // The smallest scene the export runs in: an emitter with trails and a manager that
     // names it as the active emitter.
     Engine engine;
-    GameObject* emitter = engine.scene().CreateObject("emitter");
+    SceneObject* emitter = engine.scene().CreateObject("emitter");
     emitter->AddComponent<ParticleSystem>();
     Manager* manager = engine.scene().CreateObject("manager")->AddComponent<Manager>();
     manager->activeParticle = emitter;

@@ -2,15 +2,15 @@
 
 #include "content/AllComponents.h"
 #include "content/SceneLoader.h"
+#include "interaction/Fps.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/host/MemoryPreferenceStore.h"
+#include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceFile.h"
 #include "prefs/PreferencePath.h"
 #include "prefs/PreferenceXml.h"
-#include "interaction/Fps.h"
-#include "platform/engine/Camera.h"
-#include "platform/engine/GameObject.h"
-#include "platform/engine/Scene.h"
-#include "platform/host/MemoryPreferenceStore.h"
-#include "platform/host/WallpaperHost.h"
 #include "render/Png.h"
 
 #include <fstream>

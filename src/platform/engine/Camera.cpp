@@ -29,7 +29,7 @@ Camera* Camera::main() {
 }
 
 glm::mat4 Camera::viewMatrix() const {
-    const GameObject& o = gameObject();
+    const SceneObject& o = sceneObject();
     // World to camera: inverse of the camera's rotation and position, without scale.
     const glm::mat4 r = glm::mat4_cast(glm::inverse(o.rotation()));
     return r * glm::translate(glm::mat4(1.0f), -o.position());

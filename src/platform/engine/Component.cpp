@@ -1,7 +1,7 @@
 #include "platform/engine/Component.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 namespace wp {
 

@@ -12,7 +12,7 @@ namespace wp {
 
 class Engine;
 class FieldVisitor;
-class GameObject;
+class SceneObject;
 
 // Gives a component class its type name for the registry, errors and dumps.
 #define WP_COMPONENT(Type)                                                                         \
@@ -47,7 +47,7 @@ public:
     // Describes the fields by name; the default has none.
     virtual void VisitFields(FieldVisitor&) {}
 
-    GameObject& gameObject() const { return *object_; }
+    SceneObject& sceneObject() const { return *object_; }
     Engine& engine() const;
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -67,11 +67,11 @@ public:
     std::shared_ptr<Component> SharedSelf() { return shared_from_this(); }
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Scene;
     friend class Engine;
 
-    GameObject* object_ = nullptr;
+    SceneObject* object_ = nullptr;
     bool enabled_ = true;
     bool destroyed_ = false;
     bool created_ = false;

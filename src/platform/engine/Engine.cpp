@@ -38,7 +38,7 @@ Engine* Engine::CurrentOrNull() {
 void Engine::ReportError(const Component* c, std::string_view callback, std::string_view what) {
     std::string where;
     if (c) {
-        where = "\"" + c->gameObject().name() + "\" " + std::string(c->typeName()) + "." +
+        where = "\"" + c->sceneObject().name() + "\" " + std::string(c->typeName()) + "." +
                 std::string(callback);
     } else {
         where = std::string(callback);
@@ -56,7 +56,7 @@ void Engine::ReportError(const Component* c, std::string_view callback, std::str
 template <class F> void Engine::ForEachComponent(F&& f) {
     auto& objects = scene_->objects_;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        GameObject* o = objects[i].get();
+        SceneObject* o = objects[i].get();
         if (o->destroyed_)
             continue;
         for (std::size_t j = 0; j < o->components_.size(); ++j) {

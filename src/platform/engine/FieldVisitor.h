@@ -69,7 +69,7 @@ public:
     virtual void Visit(std::string_view, DateTime&) {}
     virtual void Visit(std::string_view, TimeSpan&) {}
     virtual void Visit(std::string_view, Gradient&) {}
-    virtual void Visit(std::string_view, MinMaxGradient&) {}
+    virtual void Visit(std::string_view, ColorSetting&) {}
     virtual void Visit(std::string_view, Material&) {}
     virtual void Visit(std::string_view, TextureRef&) {}
     virtual void Visit(std::string_view, std::vector<TextureRef>&) {}
@@ -79,7 +79,7 @@ public:
     virtual void Visit(std::string_view, std::vector<glm::vec4>&) {}
     virtual void Visit(std::string_view, std::vector<Particle>&) {}
     virtual void Visit(std::string_view, std::vector<BezierPoint>&) {}
-    virtual void Visit(std::string_view, Ref<GameObject>&) {}
+    virtual void Visit(std::string_view, Ref<SceneObject>&) {}
     virtual void Visit(std::string_view, ComponentSlot&) {}
     virtual void Visit(std::string_view, ComponentListSlot&) {}
     // An enumeration, as its index into names.

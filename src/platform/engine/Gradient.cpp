@@ -56,15 +56,15 @@ RgbaF Gradient::Evaluate(float t) const {
     return c;
 }
 
-MinMaxGradient MinMaxGradient::FromColor(RgbaF c) {
-    MinMaxGradient m;
+ColorSetting ColorSetting::FromColor(RgbaF c) {
+    ColorSetting m;
     m.mode = GradientMode::Color;
     m.color = c;
     return m;
 }
 
-MinMaxGradient MinMaxGradient::FromGradient(Gradient g) {
-    MinMaxGradient m;
+ColorSetting ColorSetting::FromGradient(Gradient g) {
+    ColorSetting m;
     m.mode = GradientMode::Gradient;
     m.gradient = std::move(g);
     m.hasGradient = true;
@@ -73,7 +73,7 @@ MinMaxGradient MinMaxGradient::FromGradient(Gradient g) {
     return m;
 }
 
-RgbaF MinMaxGradient::Evaluate(float t, float random) const {
+RgbaF ColorSetting::Evaluate(float t, float random) const {
     switch (mode) {
     case GradientMode::Color:
         return color;

@@ -50,7 +50,7 @@ private:
 enum class GradientMode { Color, Gradient, TwoColors, TwoGradients, RandomColor };
 
 // A colour setting: a constant colour, a gradient, or a random choice between two.
-struct MinMaxGradient {
+struct ColorSetting {
     GradientMode mode = GradientMode::Color;
     Gradient gradient;    // the gradient (or the upper one in two-gradient mode)
     Gradient gradientMin; // the lower gradient in two-gradient mode
@@ -59,13 +59,13 @@ struct MinMaxGradient {
     RgbaF color{1, 1, 1, 1};    // the constant colour (or the upper one)
     RgbaF colorMin{1, 1, 1, 1}; // the lower constant colour
 
-    static MinMaxGradient FromColor(RgbaF c);
-    static MinMaxGradient FromGradient(Gradient g);
+    static ColorSetting FromColor(RgbaF c);
+    static ColorSetting FromGradient(Gradient g);
 
     // The colour at t for a particle whose random blend factor is `random` (0..1).
     RgbaF Evaluate(float t, float random = 0.0f) const;
 
-    friend bool operator==(const MinMaxGradient&, const MinMaxGradient&) = default;
+    friend bool operator==(const ColorSetting&, const ColorSetting&) = default;
 };
 
 } // namespace wp

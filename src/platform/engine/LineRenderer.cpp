@@ -1,7 +1,7 @@
 #include "platform/engine/LineRenderer.h"
 
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <glm/common.hpp>
 
@@ -29,12 +29,12 @@ void LineRenderer::SetPositions(std::span<const glm::vec3> positions) {
 
 glm::vec3 LineRenderer::WorldPosition(int index) const {
     const glm::vec3& p = positions_.at(static_cast<std::size_t>(index));
-    return useWorldSpace ? p : glm::vec3(gameObject().localToWorld() * glm::vec4(p, 1.0f));
+    return useWorldSpace ? p : glm::vec3(sceneObject().localToWorld() * glm::vec4(p, 1.0f));
 }
 
 Bounds LineRenderer::bounds() const {
     if (positions_.empty())
-        return {gameObject().position(), glm::vec3(0.0f)};
+        return {sceneObject().position(), glm::vec3(0.0f)};
     glm::vec3 lo = WorldPosition(0), hi = lo;
     for (int i = 1; i < positionCount(); ++i) {
         const glm::vec3 p = WorldPosition(i);

@@ -6,8 +6,8 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystemRenderer.h"
+#include "platform/engine/SceneObject.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -223,9 +223,9 @@ void ParticleSystem::TrailRings::Update(int trails, const glm::vec3* heads, floa
 
 void ParticleSystem::OnCreate() {
     random_.SetSeed(engine().random().NextU32());
-    if (!gameObject().GetComponent<ParticleSystemRenderer>())
-        gameObject().AddComponent<ParticleSystemRenderer>();
-    previousWorldPosition_ = gameObject().position();
+    if (!sceneObject().GetComponent<ParticleSystemRenderer>())
+        sceneObject().AddComponent<ParticleSystemRenderer>();
+    previousWorldPosition_ = sceneObject().position();
     hasPreviousPosition_ = true;
     EnsureCapacity();
     if (trails.enabled)
@@ -235,7 +235,7 @@ void ParticleSystem::OnCreate() {
 }
 
 ParticleSystemRenderer* ParticleSystem::renderer() const {
-    return gameObject().GetComponent<ParticleSystemRenderer>();
+    return sceneObject().GetComponent<ParticleSystemRenderer>();
 }
 
 void ParticleSystem::CheckSettings() const {
@@ -311,7 +311,7 @@ template <class F> void ParticleSystem::ForSelfAndChildren(bool withChildren, F&
         return;
     }
     std::vector<ParticleSystem*> systems;
-    gameObject().GetComponentsInChildren(systems, true);
+    sceneObject().GetComponentsInChildren(systems, true);
     if (std::find(systems.begin(), systems.end(), this) == systems.end())
         systems.insert(systems.begin(), this);
     for (ParticleSystem* s : systems)
@@ -348,18 +348,18 @@ int ParticleSystem::particleCount() const {
 // ---- Emission -------------------------------------------------------------------------
 
 glm::mat4 ParticleSystem::SimulationToWorld() const {
-    return main.simulationSpace == SimulationSpace::Local ? gameObject().localToWorld()
+    return main.simulationSpace == SimulationSpace::Local ? sceneObject().localToWorld()
                                                           : glm::mat4(1.0f);
 }
 
 ParticleSystem::EmitFrame ParticleSystem::CurrentEmitFrame(float stepSeconds) const {
     EmitFrame f;
     if (main.simulationSpace == SimulationSpace::World) {
-        f.shapeToSimulation = gameObject().localToWorld();
-        f.directionToSimulation = glm::mat3_cast(gameObject().rotation());
+        f.shapeToSimulation = sceneObject().localToWorld();
+        f.directionToSimulation = glm::mat3_cast(sceneObject().rotation());
         // Particles born early in the step start where the emitter was then.
         if (hasPreviousPosition_ && stepSeconds > 0.0f)
-            f.movedBy = gameObject().position() - previousWorldPosition_;
+            f.movedBy = sceneObject().position() - previousWorldPosition_;
     }
     return f;
 }
@@ -368,7 +368,7 @@ void ParticleSystem::EmitOne(const EmitFrame& frame, float stepSeconds, float ag
     if (count_ >= std::min(capacity_, main.maxParticles))
         return;
     glm::vec3 p(0.0f), dir(0.0f, 0.0f, 1.0f);
-    const ShapeModule& s = shape;
+    const ShapeSettings& s = shape;
     const EmitterShape kind = s.enabled ? s.shape : EmitterShape::Point;
     switch (kind) {
     case EmitterShape::Point:
@@ -512,7 +512,7 @@ void ParticleSystem::OnSimulate(float deltaSeconds) {
 
     glm::vec3 gravity(0.0f, -kGravity * main.gravityModifier * step, 0.0f);
     if (main.simulationSpace == SimulationSpace::Local)
-        gravity = glm::inverse(gameObject().rotation()) * gravity;
+        gravity = glm::inverse(sceneObject().rotation()) * gravity;
     glm::vec3* position = position_.data();
     glm::vec3* velocity = velocity_.data();
     const int n = count_;
@@ -541,7 +541,7 @@ void ParticleSystem::OnSimulate(float deltaSeconds) {
         }
         emitAccumulator_ = due - whole;
     }
-    previousWorldPosition_ = gameObject().position();
+    previousWorldPosition_ = sceneObject().position();
     hasPreviousPosition_ = true;
 }
 
@@ -565,7 +565,7 @@ void ParticleSystem::OnRecordHistory() {
     }
 
     const bool localSimulation = main.simulationSpace == SimulationSpace::Local;
-    const glm::mat4 objectToWorld = gameObject().localToWorld();
+    const glm::mat4 objectToWorld = sceneObject().localToWorld();
     glm::vec3* world = worldPosition_.data();
     if (localSimulation) {
         for (int i = 0; i < n; ++i)
@@ -592,7 +592,7 @@ void ParticleSystem::OnRecordHistory() {
         headSource_ = HeadSource::Simulation;
         pointsToWorld_ = objectToWorld;
     } else {
-        const glm::mat4 worldToObject = gameObject().worldToLocal();
+        const glm::mat4 worldToObject = sceneObject().worldToLocal();
         glm::vec3* local = trailHead_.data();
         for (int i = 0; i < n; ++i)
             local[i] = glm::vec3(worldToObject * glm::vec4(position[i], 1.0f));
@@ -712,16 +712,16 @@ void ParticleSystem::SetParticles(std::span<const Particle> in, int count) {
     KillFrom(n);
 }
 
-int ParticleSystem::GetCustomParticleData(std::vector<glm::vec4>& out, CustomDataSlot slot) const {
-    const std::vector<glm::vec4>& data = slot == CustomDataSlot::Custom2 ? custom2_ : custom1_;
+int ParticleSystem::GetCustomSlot(std::vector<glm::vec4>& out, CustomSlot slot) const {
+    const std::vector<glm::vec4>& data = slot == CustomSlot::Custom2 ? custom2_ : custom1_;
     out.resize(static_cast<std::size_t>(count_));
     if (count_ > 0)
         std::memcpy(out.data(), data.data(), static_cast<std::size_t>(count_) * sizeof(glm::vec4));
     return count_;
 }
 
-void ParticleSystem::SetCustomParticleData(const std::vector<glm::vec4>& in, CustomDataSlot slot) {
-    std::vector<glm::vec4>& data = slot == CustomDataSlot::Custom2 ? custom2_ : custom1_;
+void ParticleSystem::SetCustomSlot(const std::vector<glm::vec4>& in, CustomSlot slot) {
+    std::vector<glm::vec4>& data = slot == CustomSlot::Custom2 ? custom2_ : custom1_;
     const std::size_t n = std::min(in.size(), static_cast<std::size_t>(count_));
     if (n > 0)
         std::memcpy(data.data(), in.data(), n * sizeof(glm::vec4));
@@ -730,7 +730,7 @@ void ParticleSystem::SetCustomParticleData(const std::vector<glm::vec4>& in, Cus
 // ---- Fields ---------------------------------------------------------------------------
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
-    auto visitRange = [&v](std::string_view name, MinMaxFloat& range) {
+    auto visitRange = [&v](std::string_view name, RandomRange& range) {
         glm::vec2 r(range.min, range.max);
         v.Visit(name, r);
         range = {r.x, r.y};

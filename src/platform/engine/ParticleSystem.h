@@ -37,32 +37,32 @@ struct Particle {
 enum class SimulationSpace { Local, World };
 enum class EmitterShape { Point, Circle, Sphere, Cone, Box };
 enum class StopBehavior { StopEmitting, StopEmittingAndClear };
-enum class CustomDataSlot { Custom1 = 1, Custom2 = 2 };
+enum class CustomSlot { Custom1 = 1, Custom2 = 2 };
 
 // A value that is constant or a random pick between two constants.
-struct MinMaxFloat {
+struct RandomRange {
     float min = 1;
     float max = 1;
 };
 
-struct MainModule {
+struct EmitterSettings {
     int maxParticles = 1000;
-    MinMaxFloat startLifetime{5, 5}; // seconds
-    MinMaxFloat startSpeed{5, 5};    // units per second along the emission direction
-    MinMaxFloat startSize{1, 1};     // world units
-    MinMaxGradient startColor;
+    RandomRange startLifetime{5, 5}; // seconds
+    RandomRange startSpeed{5, 5};    // units per second along the emission direction
+    RandomRange startSize{1, 1};     // world units
+    ColorSetting startColor;
     SimulationSpace simulationSpace = SimulationSpace::Local;
     float simulationSpeed = 1; // multiplies the frame step
     float gravityModifier = 0; // times (0, -9.81, 0)
     bool playOnAwake = true;
 };
 
-struct EmissionModule {
+struct EmissionSettings {
     bool enabled = true;
     float rateOverTime = 10; // particles per second
 };
 
-struct ShapeModule {
+struct ShapeSettings {
     bool enabled = true;
     EmitterShape shape = EmitterShape::Sphere;
     float radius = 1;          // world units
@@ -81,18 +81,18 @@ struct Curve {
     float MaxValue() const;
 };
 
-struct TrailModule {
+struct TrailSettings {
     bool enabled = false;
     float lifetime = 1;             // seconds a trail point lives (trail length in time)
     float minVertexDistance = 0.1f; // world units between recorded points
     bool worldSpace = true;         // points stay where they were recorded
     bool dieWithParticles = true;
     bool sizeAffectsWidth = true;
-    float widthMultiplier = 1;        // world units (times the particle size if sizeAffectsWidth)
-    Curve widthOverTrail;             // 0 at the head (the particle), 1 at the tail
-    Gradient colorOverTrail;          // multiplies the colour along the trail, 0 head .. 1 tail
-    MinMaxGradient colorOverLifetime; // the whole trail's colour at the particle's normalised age
-    int maxPointsPerTrail = 64;       // storage bound per particle
+    float widthMultiplier = 1;      // world units (times the particle size if sizeAffectsWidth)
+    Curve widthOverTrail;           // 0 at the head (the particle), 1 at the tail
+    Gradient colorOverTrail;        // multiplies the colour along the trail, 0 head .. 1 tail
+    ColorSetting colorOverLifetime; // the whole trail's colour at the particle's normalised age
+    int maxPointsPerTrail = 64;     // storage bound per particle
 };
 
 // What the renderer reads to draw trails, valid until the emitter next changes (the next
@@ -167,10 +167,10 @@ struct ParticleView {
 class ParticleSystem : public Component {
     WP_COMPONENT(ParticleSystem)
 public:
-    MainModule main;
-    EmissionModule emission;
-    ShapeModule shape;
-    TrailModule trails;
+    EmitterSettings main;
+    EmissionSettings emission;
+    ShapeSettings shape;
+    TrailSettings trails;
 
     // Play starts emission (and the clock) for this emitter and, by default, its child
     // emitters; Stop ends emission while live particles go on, or clears them too.
@@ -190,9 +190,9 @@ public:
     void SetParticles(std::span<const Particle> in, int count);
     // Reads a custom slot of every live particle into out (resized to the live count,
     // same order as GetParticles); returns the count.
-    int GetCustomParticleData(std::vector<glm::vec4>& out, CustomDataSlot slot) const;
+    int GetCustomSlot(std::vector<glm::vec4>& out, CustomSlot slot) const;
     // Writes a custom slot from the list (at most the live count entries).
-    void SetCustomParticleData(const std::vector<glm::vec4>& in, CustomDataSlot slot);
+    void SetCustomSlot(const std::vector<glm::vec4>& in, CustomSlot slot);
 
     // The renderer on the same object (created with the emitter).
     ParticleSystemRenderer* renderer() const;

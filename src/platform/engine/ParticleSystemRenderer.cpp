@@ -1,8 +1,8 @@
 #include "platform/engine/ParticleSystemRenderer.h"
 
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/SceneObject.h"
 
 #include <glm/common.hpp>
 
@@ -32,9 +32,9 @@ void AddTrails(const TrailView& v, Box& box) {
 } // namespace
 
 Bounds ParticleSystemRenderer::bounds() const {
-    const ParticleSystem* ps = gameObject().GetComponent<ParticleSystem>();
+    const ParticleSystem* ps = sceneObject().GetComponent<ParticleSystem>();
     if (!ps)
-        return {gameObject().position(), glm::vec3(0.0f)};
+        return {sceneObject().position(), glm::vec3(0.0f)};
 
     Box box;
     float maxSize = 0.0f;
@@ -60,14 +60,14 @@ Bounds ParticleSystemRenderer::bounds() const {
         AddTrails(orphans, box);
         for (int i = 0; i < orphans.trailCount; ++i)
             maxSize = std::max(maxSize, orphans.size[i]);
-        const TrailModule& t = ps->trails;
+        const TrailSettings& t = ps->trails;
         float width = std::abs(t.widthMultiplier) * std::max(0.0f, t.widthOverTrail.MaxValue());
         if (t.sizeAffectsWidth)
             width *= maxSize;
         halfWidth = std::max(halfWidth, width * 0.5f);
     }
     if (box.empty)
-        return {gameObject().position(), glm::vec3(0.0f)};
+        return {sceneObject().position(), glm::vec3(0.0f)};
     return Bounds::FromMinMax(box.lo - glm::vec3(halfWidth), box.hi + glm::vec3(halfWidth));
 }
 

@@ -8,7 +8,7 @@
 namespace wp {
 
 class Component;
-class GameObject;
+class SceneObject;
 
 template <class T> class Ref {
 public:

@@ -10,16 +10,16 @@ Scene::~Scene() {
     Clear();
 }
 
-GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
-    auto o = std::make_shared<GameObject>(*this, std::move(name));
-    GameObject* raw = o.get();
+SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
+    auto o = std::make_shared<SceneObject>(*this, std::move(name));
+    SceneObject* raw = o.get();
     objects_.push_back(std::move(o));
     if (parent)
         raw->SetParent(parent);
     return raw;
 }
 
-GameObject* Scene::Find(std::string_view name) const {
+SceneObject* Scene::Find(std::string_view name) const {
     for (const auto& o : objects_) {
         if (!o->destroyed_ && o->name_ == name && o->activeInHierarchy())
             return o.get();
@@ -57,7 +57,7 @@ void Scene::AbortBatch() {
 
 void Scene::Unload() {
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
+        SceneObject* o = objects_[i].get();
         if (o->destroyed_ || o->parent_)
             continue;
         if (!o->persistent_)
@@ -68,7 +68,7 @@ void Scene::Unload() {
 
 void Scene::Clear() {
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
+        SceneObject* o = objects_[i].get();
         if (!o->destroyed_ && !o->parent_)
             o->Destroy();
     }
@@ -76,7 +76,7 @@ void Scene::Clear() {
 }
 
 void Scene::PurgeDestroyed() {
-    std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroyed_; });
+    std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return o->destroyed_; });
 }
 
 } // namespace wp

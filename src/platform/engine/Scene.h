@@ -2,7 +2,7 @@
 // unloading that keeps persistent objects.
 #pragma once
 
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <memory>
 #include <string>
@@ -20,9 +20,9 @@ public:
 
     Engine& engine() const { return *engine_; }
 
-    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
     // The first active object with this name, or null.
-    GameObject* Find(std::string_view name) const;
+    SceneObject* Find(std::string_view name) const;
     // The first component of type T on an active object, in creation order, or null.
     template <class T> T* FindFirstOfType() const {
         for (const auto& o : objects_) {
@@ -43,7 +43,7 @@ public:
             }
         }
     }
-    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+    const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
 
     // While a batch is open, added components wait: at EndBatch each gets OnCreate and
     // then OnEnable, in the order added. Scene loaders set authored values in between.
@@ -61,10 +61,10 @@ public:
     void PurgeDestroyed();
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Engine;
     Engine* engine_;
-    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<std::shared_ptr<SceneObject>> objects_;
     std::vector<std::weak_ptr<Component>> pending_;
     int batchDepth_ = 0;
 };

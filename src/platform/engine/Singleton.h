@@ -18,7 +18,7 @@ template <class T> T& FindOrCreateInstance(Ref<T>& stored, std::string_view obje
         stored = Ref<T>(found);
         return *found;
     }
-    GameObject* object = scene.CreateObject(std::string(objectName));
+    SceneObject* object = scene.CreateObject(std::string(objectName));
     object->SetPersistent(true);
     // The new component's creation may ask for the instance again; it is attached before
     // its creation runs, so that nested lookup finds it instead of making a second one.

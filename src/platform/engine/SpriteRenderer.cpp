@@ -1,14 +1,14 @@
 #include "platform/engine/SpriteRenderer.h"
 
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <glm/common.hpp>
 
 namespace wp {
 
 Bounds SpriteRenderer::bounds() const {
-    const glm::mat4 m = gameObject().localToWorld();
+    const glm::mat4 m = sceneObject().localToWorld();
     const glm::vec2 h = size * 0.5f;
     glm::vec3 lo(0.0f), hi(0.0f);
     for (int i = 0; i < 4; ++i) {

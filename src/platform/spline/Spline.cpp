@@ -1,7 +1,7 @@
 #include "platform/spline/Spline.h"
 
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <glm/geometric.hpp>
 
@@ -111,7 +111,7 @@ void Spline::RefreshLocal() const {
         return;
     }
     if (const int bad = FirstNonFinite(points_); bad >= 0)
-        throw std::invalid_argument("spline on '" + gameObject().name() + "': control point " +
+        throw std::invalid_argument("spline on '" + sceneObject().name() + "': control point " +
                                     std::to_string(bad) + " has a coordinate that is not finite");
     BuildTable();
     builtPoints_ = points_;
@@ -123,7 +123,7 @@ void Spline::RefreshLocal() const {
 void Spline::RefreshWorld(std::uint64_t version) const {
     if (LocalStale())
         RefreshLocal();
-    const glm::mat4 m = gameObject().localToWorld();
+    const glm::mat4 m = sceneObject().localToWorld();
     world_.resize(local_.size());
     for (std::size_t i = 0; i < local_.size(); ++i)
         world_[i] = glm::vec3(m * glm::vec4(local_[i], 1.0f));
@@ -150,13 +150,13 @@ void Spline::BuildTable() const {
     for (std::size_t s = 0; s < segments; ++s) {
         const Cubic c = SegmentOf(points_, s);
         for (std::size_t k = 0; k < kSteps; ++k) {
-            total += c.LengthOver(static_cast<double>(k) / kSteps,
-                                  static_cast<double>(k + 1) / kSteps);
+            total +=
+                c.LengthOver(static_cast<double>(k) / kSteps, static_cast<double>(k + 1) / kSteps);
             lengths_[s * kSteps + k + 1] = total;
         }
     }
     if (!std::isfinite(total))
-        throw std::invalid_argument("spline on '" + gameObject().name() +
+        throw std::invalid_argument("spline on '" + sceneObject().name() +
                                     "': control points too far apart to measure");
     length_ = static_cast<float>(total);
 

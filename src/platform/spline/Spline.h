@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -85,7 +85,7 @@ private:
     bool LocalStale() const { return pointsMaybeChanged_ || loop != builtLoop_; }
     // The world table, current for the object's placement.
     const std::vector<glm::vec3>& World() const {
-        const std::uint64_t version = gameObject().transformVersion();
+        const std::uint64_t version = sceneObject().transformVersion();
         if (LocalStale() || version != worldVersion_) [[unlikely]]
             RefreshWorld(version);
         return world_;

@@ -2,7 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <glm/geometric.hpp>
 
@@ -13,7 +13,7 @@ void SplineWalker::OnUpdate() {
     if (!path)
         return;
     const bool completed = Advance(engine().time().deltaTime());
-    GameObject& self = gameObject();
+    SceneObject& self = sceneObject();
     self.SetPosition(path->GetPoint(progress));
     if (lookForward) {
         const glm::vec3 direction = path->GetDirection(progress);

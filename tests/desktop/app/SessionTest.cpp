@@ -1,11 +1,11 @@
 #include "desktop/app/Session.h"
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/ParticleSystem.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceTestDir.h"
 #include "prefs/PreferenceXml.h"
-#include "platform/engine/Camera.h"
-#include "platform/engine/GameObject.h"
-#include "platform/engine/ParticleSystem.h"
-#include "platform/host/WallpaperHost.h"
 
 #include <gtest/gtest.h>
 

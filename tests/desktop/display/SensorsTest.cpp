@@ -2,7 +2,7 @@
 
 #include "camera/CameraGyroRot.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ glm::vec2 TiltAt(glm::vec2 pointer, float fps) {
     Engine engine;
     engine.time().SetFixedStep(1.0f / fps);
     engine.input().SetGyroscopeAvailable(false);
-    GameObject* rig = engine.scene().CreateObject("camSpirit");
+    SceneObject* rig = engine.scene().CreateObject("camSpirit");
     auto* tilt = engine.scene().CreateObject("tilt")->AddComponent<CameraGyroRot>();
     tilt->camSpirit = rig;
     tilt->speedGyro = 15.0f; // the default tilt strength

@@ -1,7 +1,7 @@
 #include "desktop/screen/SettingsScreenStore.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/host/MemoryPreferenceStore.h"
 #include "platform/host/WallpaperHost.h"
 #include "settings/AndroidPreferences.h"

@@ -51,11 +51,11 @@ TEST(GradientTest, MinMaxGradientFollowsItsMode) {
     Gradient g;
     const ColorKey ck[] = {{{0, 1, 0, 1}, 0}};
     g.SetKeys(ck, {});
-    const MinMaxGradient m = MinMaxGradient::FromGradient(g);
+    const ColorSetting m = ColorSetting::FromGradient(g);
     EXPECT_EQ(m.mode, GradientMode::Gradient);
     EXPECT_EQ(m.Evaluate(0.3f).g, 1.0f);
     EXPECT_EQ(m.color, (RgbaF{0, 0, 0, 0}));
-    EXPECT_EQ(MinMaxGradient::FromColor({0.5f, 0, 0, 1}).Evaluate(0.9f).r, 0.5f);
+    EXPECT_EQ(ColorSetting::FromColor({0.5f, 0, 0, 1}).Evaluate(0.9f).r, 0.5f);
 }
 
 TEST(BoundsTest, EncapsulateGrowsToHoldBoth) {

@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(EngineTest, CallbacksRunInFrameOrder) {
-    GameObject* o = engine.scene().CreateObject("a");
+    SceneObject* o = engine.scene().CreateObject("a");
     o->AddComponent<Recorder>();
     EXPECT_EQ(calls, (std::vector<std::string>{"r:create", "r:enable"}));
     calls.clear();
@@ -66,7 +66,7 @@ TEST_F(EngineTest, CallbacksRunInFrameOrder) {
 
 TEST_F(EngineTest, BatchDefersCreationUntilValuesAreSet) {
     engine.scene().BeginBatch();
-    GameObject* o = engine.scene().CreateObject("a");
+    SceneObject* o = engine.scene().CreateObject("a");
     auto* r = o->AddComponent<Recorder>();
     r->tag = "authored";
     EXPECT_TRUE(calls.empty());
@@ -75,8 +75,8 @@ TEST_F(EngineTest, BatchDefersCreationUntilValuesAreSet) {
 }
 
 TEST_F(EngineTest, ActiveFlagAndEnabledDriveEnableAndDisable) {
-    GameObject* parent = engine.scene().CreateObject("p");
-    GameObject* child = engine.scene().CreateObject("c", parent);
+    SceneObject* parent = engine.scene().CreateObject("p");
+    SceneObject* child = engine.scene().CreateObject("c", parent);
     auto* r = child->AddComponent<Recorder>();
     calls.clear();
     parent->SetActive(false);
@@ -108,10 +108,10 @@ TEST_F(EngineTest, ErrorInCallbackIsLoggedOnceAndFrameGoesOn) {
 }
 
 TEST_F(EngineTest, DestroyRunsCallbacksAndReferencesReadNull) {
-    GameObject* o = engine.scene().CreateObject("a");
+    SceneObject* o = engine.scene().CreateObject("a");
     auto* r = o->AddComponent<Recorder>();
     Ref<Recorder> ref(r);
-    Ref<GameObject> objRef(o);
+    Ref<SceneObject> objRef(o);
     calls.clear();
     o->Destroy();
     EXPECT_EQ(calls, (std::vector<std::string>{"r:disable", "r:destroy"}));
@@ -123,7 +123,7 @@ TEST_F(EngineTest, DestroyRunsCallbacksAndReferencesReadNull) {
 }
 
 TEST_F(EngineTest, UnloadKeepsPersistentObjects) {
-    GameObject* kept = engine.scene().CreateObject("kept");
+    SceneObject* kept = engine.scene().CreateObject("kept");
     kept->SetPersistent(true);
     engine.scene().CreateObject("gone");
     engine.scene().Unload();
@@ -147,9 +147,9 @@ TEST_F(EngineTest, InstanceCreatedOnceEvenWhenCreationAsksForIt) {
     std::vector<Nested*> all;
     engine.scene().FindAllOfType(all);
     EXPECT_EQ(all.size(), 1u);
-    EXPECT_EQ(n.gameObject().name(), "_nested");
-    EXPECT_TRUE(n.gameObject().persistent());
-    n.gameObject().Destroy();
+    EXPECT_EQ(n.sceneObject().name(), "_nested");
+    EXPECT_TRUE(n.sceneObject().persistent());
+    n.sceneObject().Destroy();
     EXPECT_FALSE(IsInstanceActive(Nested::_instance));
 }
 
@@ -168,7 +168,7 @@ TEST_F(EngineTest, ScheduledCallsRunAfterUpdateAndCancelByName) {
     EXPECT_EQ(once, 1);
     EXPECT_EQ(repeating, 5); // 0.02, 0.12, 0.22, 0.32, 0.42
     EXPECT_EQ(cancelled, 0);
-    r->gameObject().Destroy();
+    r->sceneObject().Destroy();
     engine.Step(0);
     EXPECT_TRUE(engine.scheduler().entries().empty());
 }

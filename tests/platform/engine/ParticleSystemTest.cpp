@@ -4,8 +4,8 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystemRenderer.h"
+#include "platform/engine/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ class ParticleSystemTest : public ::testing::Test {
 protected:
     ParticleSystemTest() { engine.time().SetFixedStep(kStep); }
 
-    ParticleSystem* Add(std::shared_ptr<ParticleSystem> ps, GameObject* object = nullptr) {
+    ParticleSystem* Add(std::shared_ptr<ParticleSystem> ps, SceneObject* object = nullptr) {
         object = object ? object : engine.scene().CreateObject("emitter");
         object->AddComponent(ps);
         return ps.get();
@@ -75,7 +75,7 @@ TEST_F(ParticleSystemTest, EmitsAtRateOverTimeCappedByMaxParticles) {
         ParticleSystem* emitter = Add(ps);
         Run(static_cast<int>(std::lround(c.seconds * 60)));
         EXPECT_EQ(emitter->particleCount(), c.expected);
-        emitter->gameObject().Destroy();
+        emitter->sceneObject().Destroy();
     }
 }
 
@@ -107,8 +107,8 @@ TEST_F(ParticleSystemTest, SimulationSpeedScalesAgeingAndMotion) {
 }
 
 TEST_F(ParticleSystemTest, StopKeepsParticlesAndPlayRestartsWithChildren) {
-    GameObject* parentObject = engine.scene().CreateObject("parent");
-    GameObject* childObject = engine.scene().CreateObject("child", parentObject);
+    SceneObject* parentObject = engine.scene().CreateObject("parent");
+    SceneObject* childObject = engine.scene().CreateObject("child", parentObject);
     std::shared_ptr<ParticleSystem> made[2] = {QuietEmitter(), QuietEmitter()};
     for (auto& ps : made) {
         ps->emission.enabled = true;
@@ -184,8 +184,8 @@ TEST_F(ParticleSystemTest, CustomSlotsStartAtZeroAndMoveWithTheirParticle) {
     ParticleSystem* emitter = Add(QuietEmitter());
     emitter->Emit(8);
     std::vector<glm::vec4> slot1, slot2;
-    ASSERT_EQ(emitter->GetCustomParticleData(slot1, CustomDataSlot::Custom1), 8);
-    ASSERT_EQ(emitter->GetCustomParticleData(slot2, CustomDataSlot::Custom2), 8);
+    ASSERT_EQ(emitter->GetCustomSlot(slot1, CustomSlot::Custom1), 8);
+    ASSERT_EQ(emitter->GetCustomSlot(slot2, CustomSlot::Custom2), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(slot1[i], glm::vec4(0.0f));
         EXPECT_EQ(slot2[i], glm::vec4(0.0f));
@@ -201,13 +201,13 @@ TEST_F(ParticleSystemTest, CustomSlotsStartAtZeroAndMoveWithTheirParticle) {
         slot2[i] = {-id, 2, 2, 2};
     }
     emitter->SetParticles(buffer, 8);
-    emitter->SetCustomParticleData(slot1, CustomDataSlot::Custom1);
-    emitter->SetCustomParticleData(slot2, CustomDataSlot::Custom2);
+    emitter->SetCustomSlot(slot1, CustomSlot::Custom1);
+    emitter->SetCustomSlot(slot2, CustomSlot::Custom2);
     Run(1);
 
     ASSERT_EQ(emitter->particleCount(), 4);
-    emitter->GetCustomParticleData(slot1, CustomDataSlot::Custom1);
-    emitter->GetCustomParticleData(slot2, CustomDataSlot::Custom2);
+    emitter->GetCustomSlot(slot1, CustomSlot::Custom1);
+    emitter->GetCustomSlot(slot2, CustomSlot::Custom2);
     ASSERT_EQ(slot1.size(), 4u);
     const std::vector<Particle> alive = Particles(*emitter);
     for (int i = 0; i < 4; ++i) {
@@ -219,9 +219,9 @@ TEST_F(ParticleSystemTest, CustomSlotsStartAtZeroAndMoveWithTheirParticle) {
 
     // A longer list writes only the live entries; newborns start at zero again.
     std::vector<glm::vec4> tooMany(20, glm::vec4(7.0f));
-    emitter->SetCustomParticleData(tooMany, CustomDataSlot::Custom1);
+    emitter->SetCustomSlot(tooMany, CustomSlot::Custom1);
     emitter->Emit(1);
-    emitter->GetCustomParticleData(slot1, CustomDataSlot::Custom1);
+    emitter->GetCustomSlot(slot1, CustomSlot::Custom1);
     ASSERT_EQ(slot1.size(), 5u);
     EXPECT_EQ(slot1[3], glm::vec4(7.0f));
     EXPECT_EQ(slot1[4], glm::vec4(0.0f));
@@ -305,7 +305,7 @@ TEST_F(ParticleSystemTest, TrailIsTheSameInTimeAtThirtyAndSixtyFps) {
         auto ps = TrailEmitter(0.5f);
         ps->emission.enabled = true;
         ps->emission.rateOverTime = 4;
-        GameObject* o = e.scene().CreateObject("emitter");
+        SceneObject* o = e.scene().CreateObject("emitter");
         o->AddComponent(ps);
         for (int i = 0; i < static_cast<int>(std::lround(1.9f / step)); ++i)
             e.Step(0);
@@ -354,7 +354,7 @@ TEST_F(ParticleSystemTest, TrailDiesWithItsParticleUnlessAskedOtherwise) {
         EXPECT_EQ(orphans.headPositions[0], glm::vec3(orphans.Point(0, 0)));
         Run(31);
         EXPECT_EQ(emitter->orphanTrailView().trailCount, 0);
-        emitter->gameObject().Destroy();
+        emitter->sceneObject().Destroy();
     }
 }
 
@@ -365,7 +365,7 @@ TEST_F(ParticleSystemTest, LocalTrailsMoveWithTheEmitter) {
     ParticleSystem* emitter = Add(ps);
     emitter->Emit(1);
     Run(30);
-    emitter->gameObject().SetPosition({5, 0, 0});
+    emitter->sceneObject().SetPosition({5, 0, 0});
     Run(1);
     const TrailView v = emitter->trailView();
     const glm::vec3 tail =
@@ -377,7 +377,7 @@ TEST_F(ParticleSystemTest, LocalTrailsMoveWithTheEmitter) {
 TEST_F(ParticleSystemTest, LocalSpaceParticlesFollowTheObject) {
     auto ps = QuietEmitter();
     ps->main.simulationSpace = SimulationSpace::Local;
-    GameObject* o = engine.scene().CreateObject("emitter");
+    SceneObject* o = engine.scene().CreateObject("emitter");
     o->SetPosition({10, 0, 0});
     o->SetRotation(EulerDegrees({0, 90, 0})); // forward becomes +x
     ParticleSystem* emitter = Add(ps, o);
@@ -391,9 +391,9 @@ TEST_F(ParticleSystemTest, LocalSpaceParticlesFollowTheObject) {
 
 TEST_F(ParticleSystemTest, WorldSpaceParticlesStayBehindAMovingEmitter) {
     ParticleSystem* emitter = Add(QuietEmitter());
-    emitter->gameObject().SetRotation(EulerDegrees({0, 90, 0}));
+    emitter->sceneObject().SetRotation(EulerDegrees({0, 90, 0}));
     emitter->Emit(1);
-    emitter->gameObject().SetPosition({0, 3, 0});
+    emitter->sceneObject().SetPosition({0, 3, 0});
     Run(60);
     const glm::vec3 p = Particles(*emitter)[0].position;
     EXPECT_NEAR(p.x, 1.0f, 1e-4f);
@@ -437,7 +437,7 @@ TEST_F(ParticleSystemTest, ShapesEmitWithinTheirVolume) {
                 EXPECT_LE(std::abs(p.position.z), 3.0f);
             }
         }
-        emitter->gameObject().Destroy();
+        emitter->sceneObject().Destroy();
     }
 }
 
@@ -458,7 +458,7 @@ TEST_F(ParticleSystemTest, BoundsHoldParticlesAndTrailsGrownByHalfTheWidth) {
     ps->shape.shape = EmitterShape::Sphere;
     ps->trails.widthMultiplier = 0.4f;
     ps->trails.sizeAffectsWidth = false;
-    GameObject* o = engine.scene().CreateObject("emitter");
+    SceneObject* o = engine.scene().CreateObject("emitter");
     o->SetPosition({1, 2, 3});
     ParticleSystem* emitter = Add(ps, o);
     const Bounds empty = emitter->renderer()->bounds();
@@ -492,7 +492,7 @@ TEST_F(ParticleSystemTest, RunsAreDeterministicForASeed) {
         ps->shape.shape = EmitterShape::Cone;
         ps->main.startLifetime = {0.5f, 1.5f};
         ps->main.startSpeed = {1, 3};
-        GameObject* o = e.scene().CreateObject("emitter");
+        SceneObject* o = e.scene().CreateObject("emitter");
         o->AddComponent(ps);
         for (int i = 0; i < 90; ++i)
             e.Step(0);
@@ -518,7 +518,7 @@ TEST_F(ParticleSystemTest, RendererIsAddedOnceWithItsTrailMaterial) {
     EXPECT_EQ(r->trailMaterial->GetTexture("_MainTex"), texture);
     EXPECT_EQ(r->material->GetTexture("_MainTex"), nullptr);
 
-    GameObject* o = engine.scene().CreateObject("authored");
+    SceneObject* o = engine.scene().CreateObject("authored");
     o->AddComponent<ParticleSystemRenderer>();
     Add(QuietEmitter(), o);
     int renderers = 0;
@@ -593,7 +593,7 @@ public:
     }
     void Visit(std::string_view n, glm::vec3&) override { kinds[std::string(n)] = "vec3"; }
     void Visit(std::string_view n, Gradient&) override { kinds[std::string(n)] = "gradient"; }
-    void Visit(std::string_view n, MinMaxGradient&) override { kinds[std::string(n)] = "minmax"; }
+    void Visit(std::string_view n, ColorSetting&) override { kinds[std::string(n)] = "minmax"; }
     void Visit(std::string_view n, Material&) override { kinds[std::string(n)] = "material"; }
     void Visit(std::string_view n, std::vector<glm::vec2>& v) override {
         kinds[std::string(n)] = "keys";

@@ -39,8 +39,8 @@ TEST(PlacementTest, EulerRoundTrips) {
 
 TEST(PlacementTest, WorldPlacementFollowsParent) {
     Engine engine;
-    GameObject* parent = engine.scene().CreateObject("p");
-    GameObject* child = engine.scene().CreateObject("c", parent);
+    SceneObject* parent = engine.scene().CreateObject("p");
+    SceneObject* child = engine.scene().CreateObject("c", parent);
     parent->SetLocalPosition({1, 0, 0});
     parent->SetLocalRotation(EulerDegrees({0, 90, 0}));
     parent->SetLocalScale({2, 2, 2});
@@ -58,8 +58,8 @@ TEST(PlacementTest, WorldPlacementFollowsParent) {
 
 TEST(PlacementTest, LookAtAndSetForwardUseWorldUp) {
     Engine engine;
-    GameObject* cam = engine.scene().CreateObject("cam");
-    GameObject* o = engine.scene().CreateObject("o");
+    SceneObject* cam = engine.scene().CreateObject("cam");
+    SceneObject* o = engine.scene().CreateObject("o");
     cam->SetPosition({0, 0, -10});
     o->SetPosition({5, 0, 0});
     o->LookAt(cam->position());
@@ -75,7 +75,7 @@ TEST(PlacementTest, LookAtAndSetForwardUseWorldUp) {
 
 TEST(PlacementTest, RotateTurnsAboutOwnAxes) {
     Engine engine;
-    GameObject* o = engine.scene().CreateObject("o");
+    SceneObject* o = engine.scene().CreateObject("o");
     o->SetLocalRotation(EulerDegrees({0, 0, 90})); // own y now points along world -x
     o->Rotate({0, 90, 0});
     // Turning about the own y axis (world -x) carries forward down to -y... check via matrix.

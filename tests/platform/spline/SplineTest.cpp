@@ -53,8 +53,9 @@ std::vector<BezierPoint> UnitCircle() {
 
 class SplineTest : public ::testing::Test {
 protected:
-    Spline* Make(std::vector<BezierPoint> points, bool loop = false, GameObject* parent = nullptr) {
-        GameObject* o = engine.scene().CreateObject("shape", parent);
+    Spline* Make(std::vector<BezierPoint> points, bool loop = false,
+                 SceneObject* parent = nullptr) {
+        SceneObject* o = engine.scene().CreateObject("shape", parent);
         auto* s = o->AddComponent<Spline>();
         s->SetPoints(std::move(points));
         s->SetLoop(loop);
@@ -152,10 +153,10 @@ TEST_F(SplineTest, OutOfRangeAndNaNAreClamped) {
 }
 
 TEST_F(SplineTest, FewPointsGiveAFixedPlace) {
-    GameObject* parent = engine.scene().CreateObject("parent");
+    SceneObject* parent = engine.scene().CreateObject("parent");
     parent->SetLocalPosition({5, 0, 0});
     Spline* empty = Make({}, false, parent);
-    empty->gameObject().SetLocalPosition({0, 2, 0});
+    empty->sceneObject().SetLocalPosition({0, 2, 0});
     Spline* one = Make({{{1, 1, 1}, {3, 0, 0}, {0, 3, 0}}}, true, parent);
     Spline* same = Make({{{1, 0, 0}}, {{1, 0, 0}}, {{1, 0, 0}}}, true);
     for (float t : {0.0f, 0.5f, 1.0f}) {
@@ -171,21 +172,39 @@ TEST_F(SplineTest, FewPointsGiveAFixedPlace) {
 }
 
 TEST_F(SplineTest, WorldPointsFollowEveryPlacementChange) {
-    GameObject* parent = engine.scene().CreateObject("parent");
+    SceneObject* parent = engine.scene().CreateObject("parent");
     Spline* s = Make(ThreePoints(), false, parent);
-    GameObject& self = s->gameObject();
+    SceneObject& self = s->sceneObject();
     struct Case {
         const char* name;
         std::function<void()> change;
     };
     const Case cases[] = {
         {"untouched", [] {}},
-        {"move", [&] { self.SetLocalPosition({1, 2, 3}); }},
-        {"rotate", [&] { self.SetLocalRotation(EulerDegrees({0, 0, 90})); }},
-        {"scale", [&] { self.SetLocalScale({2, 0.5f, 1}); }},
-        {"move parent", [&] { parent->SetLocalPosition({-4, 0, 1}); }},
-        {"rotate parent", [&] { parent->SetLocalRotation(EulerDegrees({30, 60, 0})); }},
-        {"scale parent", [&] { parent->SetLocalScale({3, 3, 3}); }},
+        {"move",
+         [&] {
+             self.SetLocalPosition({1, 2, 3});
+         }},
+        {"rotate",
+         [&] {
+             self.SetLocalRotation(EulerDegrees({0, 0, 90}));
+         }},
+        {"scale",
+         [&] {
+             self.SetLocalScale({2, 0.5f, 1});
+         }},
+        {"move parent",
+         [&] {
+             parent->SetLocalPosition({-4, 0, 1});
+         }},
+        {"rotate parent",
+         [&] {
+             parent->SetLocalRotation(EulerDegrees({30, 60, 0}));
+         }},
+        {"scale parent",
+         [&] {
+             parent->SetLocalScale({3, 3, 3});
+         }},
         {"re-parent", [&] { self.SetParent(nullptr); }},
     };
     for (const auto& c : cases) {
@@ -199,7 +218,7 @@ TEST_F(SplineTest, WorldPointsFollowEveryPlacementChange) {
     }
     // A rotation turns the directions too.
     Spline* line = Make(SkewedLine());
-    line->gameObject().SetLocalRotation(EulerDegrees({0, 90, 0}));
+    line->sceneObject().SetLocalRotation(EulerDegrees({0, 90, 0}));
     ExpectVec(line->GetDirection(0.5f), {0, 0, -1}, 1e-4f);
 }
 

@@ -25,10 +25,10 @@ protected:
         walker->travelTime = 1;
         walker->onPathCompleted.Add(this, "count", [this] {
             ++completed;
-            positionAtEvent = walker->gameObject().position();
+            positionAtEvent = walker->sceneObject().position();
         });
     }
-    float X() const { return walker->gameObject().position().x; }
+    float X() const { return walker->sceneObject().position().x; }
 
     Engine engine;
     Spline* line = nullptr;
@@ -96,9 +96,9 @@ TEST_F(SplineWalkerTest, NoTravelTimeCompletesOneTripPerFrame) {
         int events; // after three frames
     };
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{0, WalkerMode::Loop, 0, 3},        {-2, WalkerMode::Loop, 0, 3},
-                          {kNaN, WalkerMode::Loop, 0, 3},     {1e-9f, WalkerMode::Loop, 0, 3},
-                          {0, WalkerMode::Once, 4, 1},        {0, WalkerMode::PingPong, -1, 3}};
+    const Case cases[] = {{0, WalkerMode::Loop, 0, 3},    {-2, WalkerMode::Loop, 0, 3},
+                          {kNaN, WalkerMode::Loop, 0, 3}, {1e-9f, WalkerMode::Loop, 0, 3},
+                          {0, WalkerMode::Once, 4, 1},    {0, WalkerMode::PingPong, -1, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.travelTime << " mode " << static_cast<int>(c.mode));
         walker->travelTime = c.travelTime;
@@ -140,13 +140,13 @@ TEST_F(SplineWalkerTest, NewTravelTimeKeepsTheProgressSoFar) {
 }
 
 TEST_F(SplineWalkerTest, StandsStillWithoutSplineOrTime) {
-    walker->gameObject().SetPosition({7, 7, 7});
+    walker->sceneObject().SetPosition({7, 7, 7});
     walker->spline = nullptr;
     engine.Step(0);
     walker->spline = line;
-    line->gameObject().Destroy();
+    line->sceneObject().Destroy();
     engine.Step(0);
-    EXPECT_EQ(walker->gameObject().position(), glm::vec3(7, 7, 7));
+    EXPECT_EQ(walker->sceneObject().position(), glm::vec3(7, 7, 7));
     EXPECT_EQ(walker->progress, 0.0f);
 
     // Paused time: placed on the spline, but no trip is done, even with no travel time.
@@ -163,14 +163,14 @@ TEST_F(SplineWalkerTest, StandsStillWithoutSplineOrTime) {
 TEST_F(SplineWalkerTest, LookForwardFacesTheWayOfTravel) {
     walker->lookForward = true;
     walker->mode = WalkerMode::PingPong;
-    line->gameObject().SetLocalRotation(EulerDegrees({0, -90, 0})); // the line runs along +z
+    line->sceneObject().SetLocalRotation(EulerDegrees({0, -90, 0})); // the line runs along +z
     engine.Step(0);
-    const glm::vec3 out = walker->gameObject().forward();
+    const glm::vec3 out = walker->sceneObject().forward();
     EXPECT_NEAR(out.z, 1.0f, 1e-4f);
     for (int i = 0; i < 4; ++i)
         engine.Step(0); // turned at the end, now on the way back
     ASSERT_FALSE(walker->goingForward);
-    EXPECT_NEAR(walker->gameObject().forward().z, -1.0f, 1e-4f);
+    EXPECT_NEAR(walker->sceneObject().forward().z, -1.0f, 1e-4f);
 }
 
 // Reads every field and binds the event, as the scene loader does.
@@ -208,9 +208,9 @@ public:
 TEST_F(SplineWalkerTest, FieldsAreVisitedByNameAndTheEventCanBeBound) {
     Loader loader;
     walker->VisitFields(loader);
-    EXPECT_EQ(loader.seen, (std::vector<std::string>{"spline:Spline", "travelTime", "mode",
-                                                     "lookForward", "progress", "goingForward",
-                                                     "onPathCompleted"}));
+    EXPECT_EQ(loader.seen,
+              (std::vector<std::string>{"spline:Spline", "travelTime", "mode", "lookForward",
+                                        "progress", "goingForward", "onPathCompleted"}));
     EXPECT_EQ(walker->travelTime, 30.0f);
     EXPECT_EQ(walker->mode, WalkerMode::PingPong);
     EXPECT_TRUE(walker->lookForward);

@@ -1,4 +1,4 @@
-#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneObject.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
@@ -60,29 +60,29 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
     return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
-GameObject::GameObject(Scene& scene, std::string name)
+SceneObject::SceneObject(Scene& scene, std::string name)
     : scene_(&scene), name_(std::move(name)), stamp_(gNextStamp++) {}
 
-Engine& GameObject::engine() const {
+Engine& SceneObject::engine() const {
     return scene_->engine();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_) {
+bool SceneObject::activeInHierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
         if (!o->active_)
             return false;
     }
     return true;
 }
 
-void GameObject::SetActive(bool active) {
+void SceneObject::SetActive(bool active) {
     if (active_ == active)
         return;
     active_ = active;
     RefreshEnabled();
 }
 
-void GameObject::RefreshEnabled() {
+void SceneObject::RefreshEnabled() {
     if (destroyed_)
         return;
     const bool active = activeInHierarchy();
@@ -103,7 +103,7 @@ void GameObject::RefreshEnabled() {
         children_[i]->RefreshEnabled();
 }
 
-void GameObject::Destroy() {
+void SceneObject::Destroy() {
     if (destroyed_)
         return;
     DestroyRecursive();
@@ -113,7 +113,7 @@ void GameObject::Destroy() {
     }
 }
 
-void GameObject::DestroyRecursive() {
+void SceneObject::DestroyRecursive() {
     for (std::size_t i = 0; i < children_.size(); ++i)
         children_[i]->DestroyRecursive();
     for (std::size_t i = 0; i < components_.size(); ++i) {
@@ -132,7 +132,7 @@ void GameObject::DestroyRecursive() {
     destroyed_ = true;
 }
 
-void GameObject::DestroyComponent(Component& c) {
+void SceneObject::DestroyComponent(Component& c) {
     if (c.destroyed_ || c.object_ != this)
         return;
     if (c.enableCalled_) {
@@ -145,10 +145,10 @@ void GameObject::DestroyComponent(Component& c) {
     engine().scheduler().CancelAll(c);
 }
 
-void GameObject::SetParent(GameObject* parent, bool keepWorldPlacement) {
+void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     if (parent == parent_ || parent == this)
         return;
-    for (const GameObject* p = parent; p; p = p->parent_) {
+    for (const SceneObject* p = parent; p; p = p->parent_) {
         if (p == this)
             return; // would make a cycle
     }
@@ -167,83 +167,83 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPlacement) {
     RefreshEnabled();
 }
 
-void GameObject::Touch() {
+void SceneObject::Touch() {
     stamp_ = gNextStamp++;
 }
 
-void GameObject::SetLocalPosition(const glm::vec3& p) {
+void SceneObject::SetLocalPosition(const glm::vec3& p) {
     localPosition_ = p;
     Touch();
 }
-void GameObject::SetLocalRotation(const glm::quat& r) {
+void SceneObject::SetLocalRotation(const glm::quat& r) {
     localRotation_ = r;
     Touch();
 }
-void GameObject::SetLocalScale(const glm::vec3& s) {
+void SceneObject::SetLocalScale(const glm::vec3& s) {
     localScale_ = s;
     Touch();
 }
 
-glm::mat4 GameObject::localToWorld() const {
+glm::mat4 SceneObject::localToWorld() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
                       glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
     return parent_ ? parent_->localToWorld() * local : local;
 }
 
-glm::mat4 GameObject::worldToLocal() const {
+glm::mat4 SceneObject::worldToLocal() const {
     return glm::inverse(localToWorld());
 }
 
-glm::vec3 GameObject::position() const {
+glm::vec3 SceneObject::position() const {
     return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f))
                    : localPosition_;
 }
 
-glm::quat GameObject::rotation() const {
+glm::quat SceneObject::rotation() const {
     return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
 }
 
-void GameObject::SetPosition(const glm::vec3& p) {
+void SceneObject::SetPosition(const glm::vec3& p) {
     SetLocalPosition(parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.0f)) : p);
 }
 
-void GameObject::SetRotation(const glm::quat& r) {
+void SceneObject::SetRotation(const glm::quat& r) {
     SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : r);
 }
 
-glm::vec3 GameObject::forward() const {
+glm::vec3 SceneObject::forward() const {
     return rotation() * glm::vec3(0, 0, 1);
 }
-glm::vec3 GameObject::right() const {
+glm::vec3 SceneObject::right() const {
     return rotation() * glm::vec3(1, 0, 0);
 }
-glm::vec3 GameObject::up() const {
+glm::vec3 SceneObject::up() const {
     return rotation() * glm::vec3(0, 1, 0);
 }
 
-void GameObject::SetForward(const glm::vec3& direction) {
+void SceneObject::SetForward(const glm::vec3& direction) {
     SetRotation(LookRotation(direction, {0, 1, 0}));
 }
 
-void GameObject::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+void SceneObject::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     const glm::vec3 d = target - position();
     if (glm::length(d) < 1e-12f)
         return;
     SetRotation(LookRotation(d, worldUp));
 }
 
-void GameObject::Rotate(const glm::vec3& eulerDegrees) {
+void SceneObject::Rotate(const glm::vec3& eulerDegrees) {
     SetLocalRotation(glm::normalize(localRotation_ * EulerDegrees(eulerDegrees)));
 }
 
-std::uint64_t GameObject::transformVersion() const {
+std::uint64_t SceneObject::transformVersion() const {
     std::uint64_t v = 0;
-    for (const GameObject* o = this; o; o = o->parent_)
+    for (const SceneObject* o = this; o; o = o->parent_)
         v = std::max(v, o->stamp_);
     return v;
 }
 
-Component* GameObject::AddComponent(std::shared_ptr<Component> component) {
+Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
     Component* c = component.get();
     c->object_ = this;
     components_.push_back(std::move(component));

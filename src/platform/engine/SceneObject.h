@@ -26,11 +26,11 @@ glm::vec3 ToEulerDegrees(const glm::quat& q);
 // allows. A zero forward gives the identity.
 glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
 
-class GameObject : public std::enable_shared_from_this<GameObject> {
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
 public:
-    GameObject(Scene& scene, std::string name);
-    GameObject(const GameObject&) = delete;
-    GameObject& operator=(const GameObject&) = delete;
+    SceneObject(Scene& scene, std::string name);
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -48,10 +48,10 @@ public:
     // now, references read null from now on; the memory goes at the end of the frame.
     void Destroy();
 
-    GameObject* parent() const { return parent_; }
-    const std::vector<GameObject*>& children() const { return children_; }
+    SceneObject* parent() const { return parent_; }
+    const std::vector<SceneObject*>& children() const { return children_; }
     // Re-parents, keeping the local placement (or the world one).
-    void SetParent(GameObject* parent, bool keepWorldPlacement = false);
+    void SetParent(SceneObject* parent, bool keepWorldPlacement = false);
 
     // Placement.
     const glm::vec3& localPosition() const { return localPosition_; }
@@ -104,13 +104,13 @@ public:
             if (auto* typed = dynamic_cast<T*>(c.get()); typed && !c->destroyed_)
                 out.push_back(typed);
         }
-        for (const GameObject* child : children_)
+        for (const SceneObject* child : children_)
             child->GetComponentsInChildren(out, includeInactive);
     }
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
     void DestroyComponent(Component& component);
 
-    std::shared_ptr<GameObject> SharedSelf() { return shared_from_this(); }
+    std::shared_ptr<SceneObject> SharedSelf() { return shared_from_this(); }
 
 private:
     friend class Scene;
@@ -125,8 +125,8 @@ private:
     bool active_ = true;
     bool persistent_ = false;
     bool destroyed_ = false;
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1.0f};
