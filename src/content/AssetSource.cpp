@@ -1,27 +1,43 @@
 #include "content/AssetSource.h"
 
 #include "content/AssetBundle.h"
+#include "content/SceneBudget.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
 namespace wp {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
+// At most the file bound is read, so a file that grows, or a device, cannot run away.
+std::vector<std::uint8_t> ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot open " + file.string() + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    char chunk[1 << 16];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > SceneBudget::kMaxFileBytes)
+            throw std::runtime_error(file.string() + ": " +
+                                     SceneBudget::FileTooLarge(bytes.size()));
+    }
     if (in.bad())
         throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
     return bytes;
+}
+
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end();
 }
 
 } // namespace
@@ -29,25 +45,46 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
 std::vector<std::uint8_t> AssetSource::Read(const std::string& path) const {
     if (path.empty())
         throw std::runtime_error("empty asset path");
-    const std::filesystem::path p(path);
+    if (path.find('\0') != std::string::npos)
+        throw std::runtime_error("an asset path cannot hold a NUL character");
+    const fs::path p(path);
     if (p.is_absolute()) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(p, ec))
+        if (!fs::is_regular_file(p, ec))
             throw std::runtime_error("no file " + path);
         return ReadFile(p);
     }
+    const fs::path normal = p.lexically_normal();
+    if (normal.begin() != normal.end() && *normal.begin() == "..")
+        throw std::runtime_error("asset path " + path + " climbs out of " +
+                                 (folder_ ? "the scene file's folder " + folder_->string()
+                                          : std::string("the embedded assets")) +
+                                 "; a relative path stays inside it (an absolute one may be used)");
     if (folder_) {
-        const std::filesystem::path file = *folder_ / p;
+        const fs::path file = *folder_ / normal;
         std::error_code ec;
         // A file that exists but cannot be read is an error, not a reason to fall back to
-        // an embedded file of the same name.
-        if (std::filesystem::exists(file, ec)) {
-            if (!std::filesystem::is_regular_file(file, ec))
+        // an embedded file of the same name; so is a link, even a broken one.
+        if (fs::exists(fs::symlink_status(file, ec))) {
+            // Through links too, a relative path may not lead out of the folder.
+            const fs::path root = fs::canonical(*folder_, ec);
+            if (ec)
+                throw std::runtime_error("cannot resolve " + folder_->string() + ": " +
+                                         ec.message());
+            const fs::path target = fs::canonical(file, ec);
+            if (ec)
+                throw std::runtime_error("cannot resolve " + file.string() + ": " + ec.message());
+            if (!IsInside(target, root))
+                throw std::runtime_error("asset path " + path + " leads to " + target.string() +
+                                         ", outside the scene file's folder " + root.string() +
+                                         "; a relative path stays inside it (an absolute one "
+                                         "may be used)");
+            if (!fs::is_regular_file(target, ec))
                 throw std::runtime_error(file.string() + " is not a file");
-            return ReadFile(file);
+            return ReadFile(target);
         }
     }
-    if (auto bytes = FindAsset(p.lexically_normal().generic_string()))
+    if (auto bytes = FindAsset(normal.generic_string()))
         return {bytes->begin(), bytes->end()};
     if (folder_) {
         throw std::runtime_error("no file " + path + " in " + folder_->string() +

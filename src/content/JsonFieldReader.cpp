@@ -59,8 +59,12 @@ Gradient ReadGradient(const json& j, const ScenePlace& at) {
     return g;
 }
 
-std::vector<BezierPoint> ReadPoints(const json& j, const ScenePlace& at) {
+std::vector<BezierPoint> ReadPoints(const json& j, const ScenePlace& at, SceneBudget* budget) {
     at.RequireArray(j);
+    if (budget)
+        budget->CountSplinePoints(j.size(), at);
+    else
+        SceneBudget().CountSplinePoints(j.size(), at);
     std::vector<BezierPoint> points;
     points.reserve(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -83,6 +87,7 @@ std::vector<BezierPoint> ReadPoints(const json& j, const ScenePlace& at) {
 template <class V, class F>
 std::vector<V> ReadList(const json& j, const ScenePlace& at, F&& readOne) {
     at.RequireArray(j);
+    SceneBudget::CheckList(j.size(), at);
     std::vector<V> out;
     out.reserve(j.size());
     for (std::size_t i = 0; i < j.size(); ++i)
@@ -93,9 +98,10 @@ std::vector<V> ReadList(const json& j, const ScenePlace& at, F&& readOne) {
 } // namespace
 
 JsonFieldReader::JsonFieldReader(const nlohmann::json& fields, std::string file,
-                                 std::string pointer, const SceneReferences& references)
+                                 std::string pointer, const SceneReferences& references,
+                                 SceneBudget* budget)
     : fields_(fields), file_(std::move(file)), pointer_(std::move(pointer)),
-      references_(references) {
+      references_(references), budget_(budget) {
     ScenePlace(file_, pointer_).RequireObject(fields_);
 }
 
@@ -344,7 +350,7 @@ void JsonFieldReader::Visit(std::string_view name, std::vector<BezierPoint>& val
         return;
     const ScenePlace at(file_, PointerTo(name));
     if (j->is_array()) {
-        value = ReadPoints(*j, at);
+        value = ReadPoints(*j, at, budget_);
         return;
     }
     // {"source": "shapes/1-heart.json"}: a spline file {"name", "loop", "points"}.
@@ -374,7 +380,7 @@ void JsonFieldReader::Visit(std::string_view name, std::vector<BezierPoint>& val
         std::optional<bool> loop;
         if (file.contains("loop"))
             loop = (fileAt / "loop").Bool(file["loop"]);
-        value = ReadPoints(file["points"], fileAt / "points");
+        value = ReadPoints(file["points"], fileAt / "points", budget_);
         if (!fields_.contains("loop"))
             sourceLoop_ = loop;
     } catch (const SceneError& e) {
@@ -462,6 +468,7 @@ void JsonFieldReader::Visit(std::string_view name, ComponentListSlot& slot) {
         return;
     const ScenePlace at(file_, PointerTo(name));
     at.RequireArray(*j);
+    SceneBudget::CheckList(j->size(), at);
     slot.Clear();
     for (std::size_t i = 0; i < j->size(); ++i) {
         Component* c =

@@ -3,6 +3,7 @@
 // an error. Every error is a SceneError naming the file, the JSON pointer and the reason.
 #pragma once
 
+#include "content/SceneBudget.h"
 #include "content/SceneReferences.h"
 #include "platform/engine/FieldVisitor.h"
 
@@ -18,9 +19,11 @@ namespace wp {
 
 class JsonFieldReader final : public FieldVisitor {
 public:
-    // fields must be a JSON object; pointer is its place in the file.
+    // fields must be a JSON object; pointer is its place in the file. Every list is held
+    // to SceneBudget's bounds; spline points also count against budget, when given, which
+    // holds the account of the whole scene.
     JsonFieldReader(const nlohmann::json& fields, std::string file, std::string pointer,
-                    const SceneReferences& references);
+                    const SceneReferences& references, SceneBudget* budget = nullptr);
 
     // After VisitFields: throws for a key that no visited field had.
     void CheckAllUsed(std::string_view typeName) const;
@@ -72,6 +75,7 @@ private:
     std::string file_;
     std::string pointer_;
     const SceneReferences& references_;
+    SceneBudget* budget_;
     std::vector<std::string> visited_;
     std::set<std::string, std::less<>> used_;
     std::optional<bool> sourceLoop_;

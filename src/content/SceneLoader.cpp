@@ -3,12 +3,14 @@
 #include "content/AssetBundle.h"
 #include "content/JsonFieldReader.h"
 #include "content/ObjectPath.h"
+#include "content/SceneBudget.h"
 #include "content/SceneError.h"
 #include "content/ScenePlace.h"
 #include "content/SceneReferences.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Event.h"
+#include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 
@@ -19,7 +21,10 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <sstream>
+#include <utility>
 
 namespace wp {
 
@@ -110,6 +115,21 @@ private:
     bool loop_;
 };
 
+// Width and height from the header of a PNG file, or nothing when the bytes do not start
+// like one (the decoder then says why it cannot read them). The header alone tells what
+// decoding would allocate.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> PngSize(std::span<const std::uint8_t> b) {
+    static constexpr std::uint8_t kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                              0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (b.size() < 24 || !std::equal(std::begin(kStart), std::end(kStart), b.begin()))
+        return std::nullopt;
+    const auto word = [&b](std::size_t at) {
+        return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+               std::uint32_t{b[at + 2]} << 8 | std::uint32_t{b[at + 3]};
+    };
+    return std::pair{word(16), word(20)};
+}
+
 std::string ParseErrorReason(const json::parse_error& e) {
     // "[json.exception.parse_error.101] parse error at line 1, column 2: <reason>"
     const std::string what = e.what();
@@ -140,6 +160,8 @@ public:
           file_(file) {}
 
     std::vector<SceneObject*> Run(std::string_view text) {
+        if (const std::string reason = SceneBudget::FileTooLarge(text.size()); !reason.empty())
+            throw SceneError(file_, "", reason);
         const json doc = Parse(text);
         const ScenePlace top(file_, "");
         top.RequireObject(doc, {"version", "comment", "textures", "objects", "bindings"});
@@ -279,6 +301,7 @@ private:
             at.Fail("objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
         at.RequireObject(j, {"name", "comment", "active", "persistent", "position", "rotation",
                              "quaternion", "scale", "components", "children"});
+        budget_.CountObject(at);
         ObjectPlan o(at);
         if (!j.contains("name"))
             at.Fail("an object needs \"name\"");
@@ -328,6 +351,7 @@ private:
 
     ComponentPlan PlanComponent(const json& j, const ScenePlace& at) {
         at.RequireObject(j, {"type", "id", "comment", "enabled", "fields"});
+        budget_.CountComponent(at);
         ComponentPlan c(at);
         if (!j.contains("type"))
             at.Fail("a component needs \"type\"");
@@ -355,7 +379,24 @@ private:
             (at / "fields").RequireObject(j["fields"]);
             c.fields = &j["fields"];
         }
+        if (const auto* emitter = dynamic_cast<const ParticleSystem*>(c.component.get()))
+            CountEmitter(*emitter, c);
         return c;
+    }
+
+    // An emitter's storage grows with its sizes, as the file gives them or as the
+    // emitter's defaults: they are held to the bounds before anything is built.
+    void CountEmitter(const ParticleSystem& emitter, const ComponentPlan& c) {
+        const ScenePlace fieldsAt = c.at / "fields";
+        const auto size = [&](const char* name, std::int64_t fallback) {
+            if (!c.fields || !c.fields->contains(name))
+                return std::pair{fallback, c.at};
+            return std::pair{std::int64_t{(fieldsAt / name).Int32((*c.fields)[name])},
+                             fieldsAt / name};
+        };
+        const auto [particles, particlesAt] = size("maxParticles", emitter.main.maxParticles);
+        const auto [points, pointsAt] = size("maxPointsPerTrail", emitter.trails.maxPointsPerTrail);
+        budget_.CountEmitter(particles, particlesAt, points, pointsAt);
     }
 
     void IndexIds(ObjectPlan& o) {
@@ -372,8 +413,15 @@ private:
         for (const auto& [name, path] : j.items()) {
             const ScenePlace texAt = at / name;
             const std::string file = texAt.String(path);
+            std::vector<std::uint8_t> bytes;
             try {
-                const std::vector<std::uint8_t> bytes = assets_.Read(file);
+                bytes = assets_.Read(file);
+            } catch (const std::exception& e) {
+                texAt.Fail(file + ": " + e.what());
+            }
+            const auto size = PngSize(bytes);
+            budget_.CountTexture(size ? size->first : 1, size ? size->second : 1, texAt);
+            try {
                 TextureRef texture =
                     textureLoader_ ? textureLoader_(name, bytes) : PlaceholderTexture(name);
                 if (!texture)
@@ -455,7 +503,7 @@ private:
             if (!c.fields)
                 continue;
             const ScenePlace fieldsAt = c.at / "fields";
-            JsonFieldReader reader(*c.fields, file_, fieldsAt.pointer(), *this);
+            JsonFieldReader reader(*c.fields, file_, fieldsAt.pointer(), *this, &budget_);
             try {
                 c.component->VisitFields(reader);
             } catch (const SceneError&) {
@@ -504,14 +552,23 @@ private:
     std::map<std::string, ComponentPlan*> ids_;
     std::map<std::string, TextureRef> textures_;
     std::vector<BindingPlan> bindings_;
+    SceneBudget budget_;
 };
 
+// At most the file bound is read: a scene may come from a pipe, whose size is not known.
 std::string ReadText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw SceneError(file.string(), "",
                          std::string("cannot open the file: ") + std::strerror(errno));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    char chunk[1 << 16];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > SceneBudget::kMaxFileBytes)
+            throw SceneError(file.string(), "", SceneBudget::FileTooLarge(text.size()));
+    }
     if (in.bad())
         throw SceneError(file.string(), "",
                          std::string("cannot read the file: ") + std::strerror(errno));

@@ -329,8 +329,10 @@ public:
         if (kind != "boolean" && kind != "int" && kind != "long" && kind != "float") {
             Fail(node, "unknown element <" + std::string(kind) + ">");
         }
-        auto [entryName, text] = Attributes<2>(node, {"name", "value"});
-        name = std::move(entryName);
+        // Plain names, not a structured binding: the lambdas below capture them.
+        auto attributes = Attributes<2>(node, {"name", "value"});
+        name = std::move(attributes[0]);
+        const std::string text = std::move(attributes[1]);
         Elements(node, [&](const pugi::xml_node& child) {
             Fail(child, "unexpected element <" + std::string(child.name()) + "> in <" +
                             std::string(kind) + ">");
@@ -507,10 +509,12 @@ std::string WritePreferenceXml(const PreferenceMap& values) {
         return out;
     }
     out += "<map>\n";
-    for (const auto& [name, value] : values) {
-        CheckPreferenceText(name, "key");
+    for (const auto& entry : values) {
+        const std::string& key = entry.first;
+        const PreferenceValue& value = entry.second;
+        CheckPreferenceText(key, "key");
         std::visit(
-            [&, &key = name](const auto& v) {
+            [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
                 const char* kind = PreferenceKindName(value);
                 AppendOpen(out, kind, key);

@@ -89,6 +89,65 @@ TEST_F(AssetSourceTest, FolderFileWinsAndAFolderInTheWayIsAnError) {
     }
 }
 
+TEST_F(AssetSourceTest, ARelativePathNeverLeadsOutOfTheFolder) {
+    ScratchDir dir;
+    const fs::path scene = dir.path() / "scene";
+    fs::create_directories(scene / "shapes");
+    std::ofstream(dir.path() / "secret.png", std::ios::binary) << "secret";
+    std::ofstream(scene / "shapes" / "own.json", std::ios::binary) << "own";
+    fs::create_symlink(dir.path() / "secret.png", scene / "leak.png");
+    fs::create_symlink(dir.path(), scene / "up");
+    fs::create_symlink(scene / "shapes" / "own.json", scene / "alias.json");
+    const AssetSource source(scene);
+
+    // Inside, through "..", "." or a link that stays inside, and absolute paths: read.
+    EXPECT_EQ(source.Read("shapes/../shapes/./own.json").size(), 3u);
+    EXPECT_EQ(source.Read("alias.json").size(), 3u);
+    EXPECT_EQ(source.Read((dir.path() / "secret.png").string()).size(), 6u);
+    EXPECT_EQ(source.Read((scene / ".." / "secret.png").string()).size(), 6u);
+
+    struct Case {
+        AssetSource source;
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {source, "../secret.png", "climbs out of the scene file's folder"},
+        {source, "../../secret.png", "climbs out of the scene file's folder"},
+        {source, "shapes/../../secret.png", "climbs out of the scene file's folder"},
+        {source, "..", "climbs out"},
+        {source, "leak.png", "outside the scene file's folder"},
+        {source, "up/secret.png", "outside the scene file's folder"},
+        {AssetSource(), "../textures/trail0.png", "climbs out of the embedded assets"},
+        {source, std::string("own\0.json", 9), "NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            c.source.Read(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            if (c.reason != "NUL") { // a climb says how to name a file outside
+                EXPECT_NE(std::string(e.what()).find("absolute"), std::string::npos) << e.what();
+            }
+        }
+    }
+
+    // The same through a scene file: a clear error at the texture, nothing built.
+    std::ofstream(scene / "climb.json")
+        << R"({"textures": {"t": "../../secret.png"}, "objects": [{"name": "A"}]})";
+    try {
+        loader.LoadFile(engine.scene(), scene / "climb.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(e.file(), (scene / "climb.json").string());
+        EXPECT_EQ(e.place(), "/textures/t");
+        EXPECT_NE(e.reason().find("climbs out"), std::string::npos) << e.reason();
+    }
+    EXPECT_TRUE(engine.scene().objects().empty());
+}
+
 TEST_F(AssetSourceTest, SplineSourceResolvesNextToTheSceneFirstThenEmbedded) {
     const auto roots = loader.LoadFile(engine.scene(), kFixtures / "own-assets.json");
     ASSERT_EQ(roots.size(), 2u);

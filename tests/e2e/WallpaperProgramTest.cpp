@@ -246,6 +246,12 @@ TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
     const auto badEvents = dir.Write("bad.json", R"([{"frame": 0, "type": "visibility",
         "visible": false}, {"frame": 1, "type": "wobble"}])");
     const auto corrupt = dir.Write("corrupt.xml", "<map><int name=\"FPS_key\" value=");
+    const auto huge = dir.Write("huge.json", R"({"objects": [{"name": "P", "components": [
+        {"type": "ParticleSystem", "fields": {"maxParticles": 2147483647}}]}]})");
+    fs::create_directories(dir.path() / "scene");
+    dir.Write("secret.png", "secret");
+    const auto climbing =
+        dir.Write("scene/climb.json", R"({"textures": {"t": "../secret.png"}, "objects": []})");
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -259,6 +265,11 @@ TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
         {{"simulate", "--prefs", corrupt.string()}, corrupt.string() + ": "},
         {{"simulate", "--events", (dir.path() / "none.json").string()}, "cannot read"},
         {{"simulate", "--scene", (dir.path() / "none.json").string()}, "none.json"},
+        {{"simulate", "--scene", huge.string()},
+         huge.string() + ": /objects/0/components/0/fields/maxParticles: maxParticles "
+                         "2147483647 is outside the bound of 0..1000000"},
+        {{"simulate", "--scene", climbing.string()},
+         climbing.string() + ": /textures/t: ../secret.png: asset path ../secret.png climbs out"},
         {{"simulate", "--frames", "many"}, "--frames"},
         {{"simulate", "--size", "1080"}, "WIDTHxHEIGHT"},
         {{"simulate", "--clock", "noon"}, "--clock noon"},
