@@ -1,8 +1,23 @@
 #include "desktop/display/Outputs.h"
 
+#include "desktop/display/OutputWatcher.h"
+#include "desktop/display/x11/X11Outputs.h"
+
 #include <cstdlib>
+#include <stdexcept>
 
 namespace wp {
+
+namespace {
+
+[[noreturn]] void Unavailable(DisplayServer server) {
+    if (server == DisplayServer::Wayland)
+        throw std::runtime_error("this build cannot list the outputs of a Wayland compositor");
+    throw std::runtime_error("no display to list the monitors of (neither WAYLAND_DISPLAY nor "
+                             "DISPLAY is set)");
+}
+
+} // namespace
 
 DisplayServer CurrentDisplayServer() {
     const auto set = [](const char* name) {
@@ -14,6 +29,33 @@ DisplayServer CurrentDisplayServer() {
     if (set("DISPLAY"))
         return DisplayServer::X11;
     return DisplayServer::None;
+}
+
+std::vector<OutputInfo> ListOutputs(DisplayServer server) {
+    if (server == DisplayServer::X11)
+        return X11OutputWatcher().List();
+    Unavailable(server);
+}
+
+std::unique_ptr<OutputWatcher> WatchOutputs(DisplayServer server) {
+    if (server == DisplayServer::X11)
+        return std::make_unique<X11OutputWatcher>();
+    Unavailable(server);
+}
+
+const OutputInfo* FindOutput(const std::vector<OutputInfo>& outputs, const std::string& name) {
+    for (const OutputInfo& output : outputs) {
+        if (output.name == name)
+            return &output;
+    }
+    return nullptr;
+}
+
+std::string OutputNames(const std::vector<OutputInfo>& outputs) {
+    std::string names;
+    for (const OutputInfo& output : outputs)
+        names += (names.empty() ? "" : ", ") + output.name;
+    return names.empty() ? "(none)" : names;
 }
 
 } // namespace wp
