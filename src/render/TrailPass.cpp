@@ -29,12 +29,12 @@ precision highp float;
 precision highp int;
 layout(location = 0) in vec4 iHead;  // xyz particle (trail space), w width
 layout(location = 1) in vec4 iColor;
-layout(location = 2) in ivec3 iRing; // first texel, ring head, point count
-uniform highp sampler2D uPoints;     // xyz position, w time recorded
+layout(location = 2) in ivec2 iRing; // first texel, point count
+uniform highp sampler2D uPoints;     // xyz position, w time recorded; newest first
+
 uniform highp sampler2D uLookup;     // row 0 colour over trail, row 1 width over trail
 uniform mat4 uToView;
 uniform mat4 uProjection;
-uniform int uCapacity;
 uniform int uSubdivisions;
 uniform float uNow;
 uniform float uInvLifetime;
@@ -46,13 +46,10 @@ out vec2 vUv;
 
 // k = 0 is the particle itself, k >= 1 the recorded points from newest to oldest.
 vec4 TrailPoint(int k) {
-    k = clamp(k, 0, iRing.z);
+    k = clamp(k, 0, iRing.y);
     if (k == 0)
         return vec4(iHead.xyz, uNow);
-    int r = iRing.y - (k - 1);
-    if (r < 0)
-        r += uCapacity;
-    int t = iRing.x + r;
+    int t = iRing.x + k - 1;
     return texelFetch(uPoints, ivec2(t & 2047, t >> 11), 0);
 }
 
@@ -64,7 +61,7 @@ vec4 Lookup(int row, float u) {
 }
 
 void main() {
-    int last = iRing.z * uSubdivisions;
+    int last = iRing.y * uSubdivisions;
     int j = min(gl_VertexID >> 1, last);
     int segment = j / uSubdivisions;
     float f = float(j - segment * uSubdivisions) / float(uSubdivisions);
@@ -107,21 +104,16 @@ void main() {
 }
 )";
 
-std::int32_t RoundUpToRow(std::int64_t texels) {
-    return static_cast<std::int32_t>((texels + kPointsWidth - 1) / kPointsWidth * kPointsWidth);
-}
-
-void UploadPoints(const glm::vec4* points, std::int64_t texels, std::int32_t firstTexel) {
+// Uploads texels points into the bound points texture from texel 0, row by row.
+void UploadPoints(const glm::vec4* points, std::int64_t texels) {
     if (texels <= 0)
         return;
-    const int row = firstTexel >> kPointsWidthLog2;
     const auto fullRows = static_cast<GLsizei>(texels / kPointsWidth);
     const auto rest = static_cast<GLsizei>(texels % kPointsWidth);
     if (fullRows > 0)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, kPointsWidth, fullRows, GL_RGBA, GL_FLOAT,
-                        points);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWidth, fullRows, GL_RGBA, GL_FLOAT, points);
     if (rest > 0)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row + fullRows, rest, 1, GL_RGBA, GL_FLOAT,
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, fullRows, rest, 1, GL_RGBA, GL_FLOAT,
                         points + static_cast<std::ptrdiff_t>(fullRows) * kPointsWidth);
 }
 
@@ -133,6 +125,7 @@ struct TrailPass::Batch {
     std::size_t instanceCapacity = 0;
     gl::Texture points;
     int pointRows = 0;
+    std::vector<glm::vec4> cpuPoints; // every drawn trail's own points, newest first
     gl::Texture lookup;
     bool lookupValid = false;
     Gradient lookupColor;
@@ -143,7 +136,6 @@ struct TrailPass::Batch {
 TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFragment) {
     uToView_ = program_.Uniform("uToView");
     uProjection_ = program_.Uniform("uProjection");
-    uCapacity_ = program_.Uniform("uCapacity");
     uSubdivisions_ = program_.Uniform("uSubdivisions");
     uNow_ = program_.Uniform("uNow");
     uInvLifetime_ = program_.Uniform("uInvLifetime");
@@ -158,10 +150,8 @@ TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFra
 
 TrailPass::~TrailPass() = default;
 
-int TrailPass::Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
-                    std::int32_t firstTexel, int& maxCount) {
-    int packed = 0;
-    const std::int32_t cap = v.capacityPerTrail;
+bool TrailPass::Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
+                     std::int64_t maxTexels, int& maxCount) {
     for (int i = 0; i < v.trailCount; ++i) {
         const std::int32_t count = v.pointCount[i];
         if (count <= 0)
@@ -173,18 +163,22 @@ int TrailPass::Pack(Batch& b, const TrailView& v, const TrailSettings& trails, c
         // Additive: a transparent or zero-width trail adds nothing.
         if (!(c.a > 0.0f) || !(width > 0.0f))
             continue;
+        const auto first = static_cast<std::int64_t>(b.cpuPoints.size());
+        if (first + count > maxTexels)
+            return false;
+        // Only the trail's own recorded points go up, so no stale or empty storage slot
+        // is ever drawn.
+        for (int k = 0; k < count; ++k)
+            b.cpuPoints.push_back(v.Point(i, k));
         const glm::vec3& h = v.headPositions[i];
         b.cpu.push_back({{h.x, h.y, h.z},
                          width,
                          {c.r, c.g, c.b, c.a},
-                         firstTexel + i * cap,
-                         v.head[i],
-                         count,
-                         0});
+                         static_cast<std::int32_t>(first),
+                         count});
         maxCount = std::max(maxCount, static_cast<int>(count));
-        ++packed;
     }
-    return packed;
+    return true;
 }
 
 void TrailPass::UpdateLookup(Batch& b, const TrailSettings& trails) {
@@ -222,32 +216,10 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     const TrailSettings& trails = system.trails;
     if (!trails.enabled)
         return;
-    TrailView live = system.trailView();
-    TrailView orphans = system.orphanTrailView();
-    const std::int32_t cap = live.capacityPerTrail;
-    if (cap <= 0 || live.trailCount + orphans.trailCount == 0)
+    const TrailView live = system.trailView();
+    const TrailView orphans = system.orphanTrailView();
+    if (live.trailCount + orphans.trailCount == 0)
         return;
-
-    // The two rings share one points texture: live trails first, orphans from the next row.
-    const std::int64_t maxTexels =
-        static_cast<std::int64_t>(kPointsWidth) * static_cast<std::int64_t>(maxTextureSize_);
-    const std::int64_t maxTrails = maxTexels / cap - 1;
-    if (live.trailCount + orphans.trailCount > maxTrails) {
-        if (log && !warnedTooMany_) {
-            log->Warning("trails of " + system.sceneObject().name() + ": only " +
-                         std::to_string(maxTrails) + " of " +
-                         std::to_string(live.trailCount + orphans.trailCount) +
-                         " fit in a texture; the rest are not drawn");
-        }
-        warnedTooMany_ = true;
-        live.trailCount = static_cast<int>(std::min<std::int64_t>(live.trailCount, maxTrails));
-        orphans.trailCount = static_cast<int>(
-            std::min<std::int64_t>(orphans.trailCount, maxTrails - live.trailCount));
-    }
-    const std::int64_t liveTexels = static_cast<std::int64_t>(live.trailCount) * cap;
-    const std::int32_t orphanFirst = RoundUpToRow(liveTexels);
-    const std::int64_t orphanTexels = static_cast<std::int64_t>(orphans.trailCount) * cap;
-    const std::int64_t totalTexels = orphanFirst + orphanTexels;
 
     if (used_ == static_cast<int>(batches_.size()))
         batches_.push_back(std::make_unique<Batch>());
@@ -255,13 +227,24 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
 
     const RgbaF tint = renderer.trailMaterial ? renderer.trailMaterial->color : RgbaF{1, 1, 1, 1};
     b.cpu.clear();
+    b.cpuPoints.clear();
     int maxCount = 0;
-    Pack(b, live, trails, tint, 0, maxCount);
-    Pack(b, orphans, trails, tint, orphanFirst, maxCount);
+    const std::int64_t maxTexels =
+        static_cast<std::int64_t>(kPointsWidth) * static_cast<std::int64_t>(maxTextureSize_);
+    const bool fits = Pack(b, live, trails, tint, maxTexels, maxCount) &&
+                      Pack(b, orphans, trails, tint, maxTexels, maxCount);
+    if (!fits && log && !warnedTooMany_) {
+        log->Warning("trails of " + system.sceneObject().name() + ": only " +
+                     std::to_string(b.cpu.size()) + " of " +
+                     std::to_string(live.trailCount + orphans.trailCount) +
+                     " fit in a texture; the rest are not drawn");
+    }
+    warnedTooMany_ = warnedTooMany_ || !fits;
     if (b.cpu.empty())
         return;
 
-    // Points: grow the texture when needed (rare), then one upload per ring.
+    // Points: grow the texture when needed (rare), then one upload.
+    const auto totalTexels = static_cast<std::int64_t>(b.cpuPoints.size());
     const int rows = static_cast<int>((totalTexels + kPointsWidth - 1) / kPointsWidth);
     if (rows > b.pointRows) {
         b.pointRows = std::min(std::max(rows, b.pointRows + b.pointRows / 2), maxTextureSize_);
@@ -273,8 +256,7 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, b.points.id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    UploadPoints(live.points, liveTexels, 0);
-    UploadPoints(orphans.points, orphanTexels, orphanFirst);
+    UploadPoints(b.cpuPoints.data(), totalTexels);
 
     glActiveTexture(GL_TEXTURE2);
     UpdateLookup(b, trails);
@@ -284,7 +266,7 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     gl::BindVertexArray(b.vao, b.instances, sizeof(Instance),
                         {{4, offsetof(Instance, head)},
                          {4, offsetof(Instance, color)},
-                         {3, offsetof(Instance, base), GL_INT, gl::Attribute::Read::Integer}},
+                         {2, offsetof(Instance, first), GL_INT, gl::Attribute::Read::Integer}},
                         gl::Step::PerInstance);
     gl::StreamArrayBuffer<Instance>(b.cpu, b.instanceCapacity,
                                     b.instanceCapacity + b.instanceCapacity / 2);
@@ -299,7 +281,6 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     const glm::mat4 toView = view.view * live.pointsToWorld;
     glUniformMatrix4fv(uToView_, 1, GL_FALSE, glm::value_ptr(toView));
     glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(view.projection));
-    glUniform1i(uCapacity_, cap);
     const int s = std::clamp(subdivisions, 1, 8);
     glUniform1i(uSubdivisions_, s);
     glUniform1f(uNow_, live.now);

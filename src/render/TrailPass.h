@@ -1,7 +1,8 @@
 // Draws emitters' trails as camera-facing textured ribbons expanded on the GPU: per frame
-// the recorded points go up once into a float texture, with one small record per trail
-// (head, width, colour, ring), and each trail is one instance of a triangle strip whose
-// vertex shader fetches its points and neighbours with texelFetch.
+// each trail's own recorded points go up once, packed newest first, into a float texture,
+// with one small record per trail (head, width, colour, first point, count), and each
+// trail is one instance of a triangle strip whose vertex shader fetches its points and
+// neighbours with texelFetch.
 #pragma once
 
 #include "platform/engine/Gradient.h"
@@ -34,23 +35,23 @@ public:
 
 private:
     struct Instance {
-        float head[3];     // the particle, in trail space
-        float width;       // world units before the width over the trail
-        float color[4];    // colour over lifetime at the particle's age, times the tint
-        std::int32_t base; // first texel of the trail's ring
-        std::int32_t ringHead;
-        std::int32_t count;
-        std::int32_t unused;
+        float head[3];      // the particle, in trail space
+        float width;        // world units before the width over the trail
+        float color[4];     // colour over lifetime at the particle's age, times the tint
+        std::int32_t first; // texel of the trail's newest recorded point
+        std::int32_t count; // recorded points
     };
     struct Batch;
 
-    int Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
-             std::int32_t firstTexel, int& maxCount);
+    // Appends the drawn trails of v to the batch; false when their points would pass
+    // maxTexels (the trails from there on are left out).
+    bool Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
+              std::int64_t maxTexels, int& maxCount);
     void UpdateLookup(Batch& b, const TrailSettings& trails);
 
     gl::Program program_;
-    GLint uToView_, uProjection_, uCapacity_, uSubdivisions_, uNow_, uInvLifetime_, uPixelScale_,
-        uMinWidthPx_, uPerspective_;
+    GLint uToView_, uProjection_, uSubdivisions_, uNow_, uInvLifetime_, uPixelScale_, uMinWidthPx_,
+        uPerspective_;
     std::vector<std::unique_ptr<Batch>> batches_;
     int used_ = 0;
     GLint maxTextureSize_ = 0;

@@ -343,6 +343,44 @@ TEST_F(RenderCommandTest, BehavioursDrawDifferentImages) {
     }
 }
 
+TEST_F(RenderCommandTest, ATrailStartsAtItsParticleNeverAtTheWorldOrigin) {
+    WP_REQUIRE_GL();
+    // Particles that never move, off the centre; the world origin is the centre pixel. A
+    // trail's first point is its particle's, so nothing may join the two. Frame 12 is soon
+    // after the first births, frame 61 after the first recorded point has aged out.
+    for (const std::int64_t frames : {12, 61}) {
+        SCOPED_TRACE("frames " + std::to_string(frames));
+        RenderRequest request = Request("origin.png", frames);
+        request.size = {240, 240};
+        request.scene = fs::path(WP_FIXTURE_DIR) / "trail-origin.json";
+        const Texture image = Render(request);
+        ASSERT_FALSE(image.rgba.empty());
+
+        const auto brightness = [&image](int x, int y) {
+            const Rgba8 p = PixelAt(image, x, y);
+            return std::max({p.r, p.g, p.b});
+        };
+        int ex = 0, ey = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                if (brightness(x, y) > brightness(ex, ey)) {
+                    ex = x;
+                    ey = y;
+                }
+            }
+        }
+        ASSERT_GT(brightness(ex, ey), 200) << "the emitter's particles do not show";
+        ASSERT_GT(std::hypot(ex - 120, ey - 120), 30.0) << "the emitter is not off the centre";
+        // From the centre to well short of the particles' squares and their glow.
+        for (int step = 0; step <= 60; ++step) {
+            const double t = step / 100.0;
+            const int x = static_cast<int>(std::lround(120 + (ex - 120) * t));
+            const int y = static_cast<int>(std::lround(120 + (ey - 120) * t));
+            EXPECT_LT(brightness(x, y), 24) << "a line from the centre at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(RenderCommandTest, TheSameSeedGivesTheSamePixelsAndAnotherSeedOthers) {
     WP_REQUIRE_GL();
     const auto render = [this](const std::string& name, std::uint64_t seed) {
