@@ -1,6 +1,6 @@
 #include "prefs/PreferenceKeys.h"
 
-#include "settings/AndroidPreferences.h"
+#include "prefs/PreferenceFileRead.h"
 #include "settings/NumberText.h"
 
 #include <array>
@@ -30,7 +30,7 @@ bool IsHexDigits(std::string_view s) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + PreferenceTextPreview(text) + "\"";
 }
 
 std::int32_t ParseDecimal(std::string_view text) {
@@ -93,40 +93,39 @@ std::string ParseList(std::string_view text) {
     }
 }
 
+PreferenceKind KindOf(SettingKind kind) {
+    switch (kind) {
+    case SettingKind::DecimalText:
+        return PreferenceKind::Decimal;
+    case SettingKind::Bool:
+        return PreferenceKind::Bool;
+    case SettingKind::IntegerColor:
+        return PreferenceKind::Color;
+    case SettingKind::CommaList:
+        return PreferenceKind::List;
+    }
+    return PreferenceKind::String;
+}
+
+PreferenceValue DefaultOf(const SettingKey& key) {
+    switch (key.kind) {
+    case SettingKind::Bool:
+        return key.defaultBool;
+    case SettingKind::IntegerColor:
+        return key.defaultInt;
+    case SettingKind::DecimalText:
+    case SettingKind::CommaList:
+        break;
+    }
+    return std::string(key.defaultText);
+}
+
 std::vector<PreferenceKey> BuildKeys() {
-    // The key texts are the settings component's own, so the two can never disagree.
-    const AndroidPreferences k;
-    using K = PreferenceKind;
-    const std::string allGradients =
-        "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,"
-        "31,32,33,34,35,36,37,38,39,40";
-    return {
-        {k.fps_key, K::Decimal, std::string("60"), "frame-rate target, frames per second"},
-        {k.randomTimer_key, K::Decimal, std::string("86400"),
-         "seconds between random theme changes"},
-        {k.randomColorGradient_key, K::Bool, false, "theme rotation changes the gradient"},
-        {k.randomBehavior_key, K::Bool, false, "theme rotation changes the behaviour"},
-        {k.randomParticle_key, K::Bool, false, "theme rotation changes the particle texture"},
-        {k.openSettings_key, K::Bool, true, "a multi-tap opens the settings"},
-        {k.longOpenSettings_key, K::Bool, false, "the multi-tap is a slow triple tap"},
-        {k.cameraGyroMove_key, K::Bool, true, "the camera follows the device tilt"},
-        {k.cameraMove_key, K::Bool, false, "camera-move option (read by nothing)"},
-        {k.optimiseFPS_key, K::Bool, false, "lower the frame rate while a finger is down"},
-        {k.cameraGyroMoveAuto_key, K::Bool, false, "automatic camera sway"},
-        {k.gyroPower_key, K::Decimal, std::string("2"), "tilt strength step, 0..4"},
-        {k.cameraPower_key, K::Decimal, std::string("2"), "sway strength step, 0..4"},
-        {k.simulationSpeed_key, K::Decimal, std::string("3"), "simulation speed step"},
-        {k.backgroundColor_key, K::Color, AndroidPreferences::HexToInt("000022"),
-         "background colour"},
-        {k.colorGradient_key, K::Decimal, std::string("0"), "trail gradient, 0..40"},
-        {k.particleType_key, K::Decimal, std::string("0"), "particle texture"},
-        {k.behaviorType_key, K::Decimal, std::string("0"), "behaviour (shape), 0..11"},
-        {k.randomColorGradientList_key, K::List, allGradients, "gradients the rotation picks from"},
-        {k.randomBehaviorList_key, K::List, std::string("0,1,2,3,4,5,6,7,8,9,10,11"),
-         "behaviours the rotation picks from"},
-        {k.randomParticleTypeList_key, K::List, std::string("0,1,2,3"),
-         "particle textures the rotation picks from"},
-    };
+    std::vector<PreferenceKey> keys;
+    for (const SettingKey& key : setting::kAll)
+        keys.push_back(
+            {std::string(key.key), KindOf(key.kind), DefaultOf(key), key.summary, key.range});
+    return keys;
 }
 
 } // namespace
@@ -182,6 +181,37 @@ PreferenceValue ParsePreferenceText(PreferenceKind kind, std::string_view text) 
         return ParseDecimal(text);
     }
     Refuse("unknown kind");
+}
+
+std::string FormatSettingRange(const SettingRange& range) {
+    if (range.max == INT32_MAX)
+        return std::to_string(range.min) + " or more";
+    if (range.min == INT32_MIN)
+        return std::to_string(range.max) + " or less";
+    return std::to_string(range.min) + " to " + std::to_string(range.max);
+}
+
+void CheckPreferenceRange(const PreferenceKey& key, const PreferenceValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (text == nullptr ||
+        (key.kind != PreferenceKind::Decimal && key.kind != PreferenceKind::List))
+        return;
+    std::string_view rest = *text;
+    for (std::size_t index = 0;; ++index) {
+        const std::size_t comma = rest.find(',');
+        const std::int32_t entry = ParseDecimalInt32(rest.substr(0, comma));
+        if (!key.range.Contains(entry)) {
+            const std::string what =
+                key.kind == PreferenceKind::List
+                    ? "entry " + std::to_string(index + 1) + " (" + std::to_string(entry) + ")"
+                    : std::to_string(entry);
+            Refuse(what + " is outside the range of " + key.name + ": " +
+                   FormatSettingRange(key.range));
+        }
+        if (comma == std::string_view::npos)
+            return;
+        rest.remove_prefix(comma + 1);
+    }
 }
 
 bool HoldsPreferenceKind(const PreferenceValue& value, PreferenceKind kind) {

@@ -1,9 +1,10 @@
-// The wallpaper's preference keys as the command line edits them: each key's kind, its
-// load default and what it sets, and the text rules that turn a typed value into the value
-// the store keeps. The key texts come from the settings component itself.
+// The wallpaper's preference keys as the command line edits them, from the one key table
+// (PreferenceKeyTable.h): each key's kind, its load default, its range and what it sets,
+// and the text rules that turn a typed value into the value the store keeps.
 #pragma once
 
 #include "platform/host/PreferenceStore.h"
+#include "prefs/PreferenceKeyTable.h"
 
 #include <optional>
 #include <span>
@@ -34,7 +35,8 @@ struct PreferenceKey {
     std::string name;             // the key text, e.g. "FPS_key"
     PreferenceKind kind;          // one of the first four kinds
     PreferenceValue defaultValue; // what the wallpaper uses when the key holds no value
-    const char* summary;          // what the setting does, for listings
+    std::string_view summary;     // what the setting does, for listings
+    SettingRange range;           // decimal: the value; list: each entry
 };
 
 // The wallpaper's keys in the order it loads them.
@@ -52,6 +54,14 @@ const PreferenceKey* FindPreferenceKey(std::string_view name);
 // - string: as typed; int: a decimal within 32 bits, stored as an int.
 // Throws std::invalid_argument whose what() is the reason.
 PreferenceValue ParsePreferenceText(PreferenceKind kind, std::string_view text);
+
+// Checks a value that ParsePreferenceText accepted for key against key's range. Throws
+// std::invalid_argument whose what() names the range, e.g. "99 is outside the range of
+// ColorGradient_key: 0 to 40".
+void CheckPreferenceRange(const PreferenceKey& key, const PreferenceValue& value);
+
+// The range in words: "0 to 40", "1 or more".
+std::string FormatSettingRange(const SettingRange& range);
 
 // Whether a stored value has the store type that kind keeps.
 bool HoldsPreferenceKind(const PreferenceValue& value, PreferenceKind kind);

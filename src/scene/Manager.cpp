@@ -334,10 +334,15 @@ void Manager::SetColorGradientType(std::int32_t g) {
     SceneObject& emitter = Need(*this, activeParticle, "no activeParticle");
     auto& ps = NeedComponent<ParticleSystem>(*this, emitter, "no ParticleSystem on activeParticle");
     TrailSettings& trails = ps.trails;
-    // One unsigned test catches negative indices too; the trails keep their gradient.
+    // One unsigned test catches negative indices too. Such an index (a stored or typed
+    // value, a list entry) is skipped, not an error: the trails keep their gradient and
+    // the start-up goes on to the speed and the background.
     if (static_cast<std::uint32_t>(g) >= GradientCatalogue::kEntryCount) {
-        throw std::out_of_range("Manager: gradient " + std::to_string(g) +
-                                " is outside the catalogue 0..40");
+        if (reportedGradients_.insert(g).second)
+            engine().log().Warning("Manager: gradient " + std::to_string(g) +
+                                   " is outside the catalogue 0..40; the trails keep their "
+                                   "gradient");
+        return;
     }
     const auto keys = GradientCatalogue::Keys(static_cast<std::size_t>(g));
     std::array<ColorKey, GradientCatalogue::kMaxKeys> colorKeys{};

@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,9 @@ private:
 
     static Rgba8 UIntToColor(std::uint32_t color);
     static float ToFloat(std::uint32_t l);
+
+    // Gradient indices outside the catalogue already logged, so each is logged once.
+    std::set<std::int32_t> reportedGradients_;
 };
 
 } // namespace wp

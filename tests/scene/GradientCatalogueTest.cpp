@@ -113,14 +113,21 @@ TEST_F(InstallGradientTest, SameIndexTwiceGivesEqualGradients) {
     EXPECT_EQ(particles->trails.colorOverLifetime, first);
 }
 
-TEST_F(InstallGradientTest, IndexOutsideCatalogueKeepsTrailGradient) {
+TEST_F(InstallGradientTest, IndexOutsideCatalogueKeepsTrailGradientAndIsLoggedOnce) {
     manager->SetColorGradientType(12);
     const ColorSetting before = particles->trails.colorOverLifetime;
-    for (std::int32_t g : {41, -1, 1000}) {
+    engine.log().Clear();
+    for (std::int32_t g : {41, -1, 1000, 41, -1}) {
         SCOPED_TRACE(g);
-        EXPECT_THROW(manager->SetColorGradientType(g), std::out_of_range);
+        EXPECT_NO_THROW(manager->SetColorGradientType(g));
         EXPECT_EQ(particles->trails.colorOverLifetime, before);
     }
+    const auto& lines = engine.log().lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].level, LogLevel::Warning);
+    EXPECT_NE(lines[0].text.find("gradient 41 is outside the catalogue"), std::string::npos)
+        << lines[0].text;
+    EXPECT_NE(lines[1].text.find("gradient -1 "), std::string::npos) << lines[1].text;
 }
 
 TEST_F(InstallGradientTest, MissingEmitterIsAnError) {

@@ -45,6 +45,26 @@ TEST_F(ManagerTest, StartUpAppliesStoredTiltAndSwayStrength) {
     EXPECT_FLOAT_EQ(RotateSinCos::instance().multiply, 9.0f);
 }
 
+TEST_F(ManagerTest, GradientOutsideCatalogueIsSkippedAndStartUpGoesOn) {
+    const ColorSetting before = particles->trails.colorOverLifetime;
+    StoreString("ColorGradient_key", "99");
+    StoreString("SimulationSpeed_key", "6");
+    StoreInt("BackgroundColor_key", static_cast<std::int32_t>(0xFF336699u));
+    LoadSettings();
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(particles->trails.colorOverLifetime, before);
+    EXPECT_FLOAT_EQ(manager->symulationSpeed, 3.0f);
+    EXPECT_EQ(camera->backgroundColor, (RgbaF{0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1}));
+
+    // Changed while running: the same, and the next good index installs again.
+    StoreString("ColorGradient_key", "-3");
+    EXPECT_NO_THROW(prefs->LiveWallpaperOnPreferenceChanged("ColorGradient_key"));
+    EXPECT_EQ(particles->trails.colorOverLifetime, before);
+    StoreString("ColorGradient_key", "31");
+    prefs->LiveWallpaperOnPreferenceChanged("ColorGradient_key");
+    EXPECT_EQ(TrailGradient().colorKeys().size(), 4u);
+}
+
 TEST_F(ManagerTest, MissingReferenceStopsStartUpAtItsStep) {
     LoadSettings();
     StoreString("GyroPower_key", "0");

@@ -141,12 +141,24 @@ TEST_F(ThemeRotationTest, BadCandidateEndsTheChangeAfterEarlierStepsApplied) {
 
 TEST_F(ThemeRotationTest, FailingSetterLeavesTheStoredPick) {
     prefs->randomColorGradient = true;
+    prefs->randomColorGradientList = {"7"};
+    manager->activeParticle = nullptr;
+    EXPECT_THROW(manager->ChangeTheme(), std::runtime_error);
+    EXPECT_EQ(prefs->colorGradient, 7);
+    EXPECT_EQ(Stored("ColorGradient_key"), "7");
+}
+
+TEST_F(ThemeRotationTest, PickOutsideCatalogueIsStoredSkippedAndTheThemeGoesOn) {
+    prefs->randomColorGradient = true;
+    prefs->randomBehavior = true;
     prefs->randomColorGradientList = {"41"};
+    prefs->randomBehaviorList = {"2"};
     const ColorSetting before = particles->trails.colorOverLifetime;
-    EXPECT_THROW(manager->ChangeTheme(), std::out_of_range);
-    EXPECT_EQ(prefs->colorGradient, 41);
+    EXPECT_NO_THROW(manager->ChangeTheme());
     EXPECT_EQ(Stored("ColorGradient_key"), "41");
     EXPECT_EQ(particles->trails.colorOverLifetime, before);
+    EXPECT_EQ(Stored("BehaviorType_key"), "2");
+    EXPECT_EQ(manager->activeShape, 1);
 }
 
 TEST_F(ThemeRotationTest, TextureCyclerRunsThroughNineAndWraps) {

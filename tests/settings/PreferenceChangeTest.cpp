@@ -248,9 +248,10 @@ TEST_F(PreferenceChangeTest, FailingSetterLeavesTheNewFieldValue) {
     EXPECT_EQ(prefs->particleType, 99);
     EXPECT_EQ(TrailTexture(), textures[0]);
 
+    // A gradient outside the catalogue is no error: it is logged and skipped.
     StoreString("ColorGradient_key", "-1");
     const ColorSetting gradient = particles->trails.colorOverLifetime;
-    EXPECT_THROW(Change("ColorGradient_key"), std::out_of_range);
+    EXPECT_NO_THROW(Change("ColorGradient_key"));
     EXPECT_EQ(prefs->colorGradient, -1);
     EXPECT_EQ(particles->trails.colorOverLifetime, gradient);
 }

@@ -1,6 +1,7 @@
 #include "desktop/app/PrefsCommand.h"
 
 #include "prefs/PreferenceFile.h"
+#include "prefs/PreferenceFileRead.h"
 #include "prefs/PreferencePath.h"
 #include "prefs/PreferenceXml.h"
 
@@ -36,30 +37,16 @@ std::filesystem::path FileOf(const PrefsRequest& request) {
 // What the file holds, read without side effects: a missing file is an empty store; a file
 // that cannot be read or does not parse is a failure, and nothing moves it aside here.
 PreferenceMap ReadStored(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return {};
-        throw Refusal{kFailure, "cannot open " + path.string() + ": " + std::strerror(errno)};
-    }
-    std::string bytes;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw Refusal{kFailure, "cannot read " + path.string() + ": " + std::strerror(error)};
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    std::optional<std::string> bytes;
     try {
-        return ParsePreferenceXml(bytes);
+        bytes = ReadPreferenceFileBytes(path);
+    } catch (const std::runtime_error& e) {
+        throw Refusal{kFailure, e.what()};
+    }
+    if (!bytes)
+        return {};
+    try {
+        return ParsePreferenceXml(*bytes);
     } catch (const PreferenceFormatError& e) {
         throw Refusal{kFailure, path.string() + ": " + e.what() +
                                     "; fix or remove the file (a running wallpaper moves it "
@@ -79,7 +66,7 @@ std::string ColorNote(std::int32_t v) {
 
 // The value as list shows it: colours also in hexadecimal.
 std::string Describe(const PreferenceValue& value, const PreferenceKey* key) {
-    std::string text = FormatPreferenceValue(value);
+    std::string text = PreferenceTextPreview(FormatPreferenceValue(value), 200);
     if (key != nullptr && key->kind == PreferenceKind::Color) {
         if (const auto* v = std::get_if<std::int32_t>(&value))
             text += " (" + ColorNote(*v) + ")";
@@ -94,7 +81,7 @@ std::string WrongKindNote(const PreferenceValue& value, const PreferenceKey& key
 }
 
 std::string UnknownKey(const std::string& name) {
-    std::string message = "unknown key \"" + name + "\"";
+    std::string message = "unknown key \"" + PreferenceTextPreview(name) + "\"";
     const auto lower = [](std::string s) {
         std::transform(s.begin(), s.end(), s.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -209,6 +196,14 @@ void Set(const PrefsRequest& request) {
     } catch (const std::invalid_argument& e) {
         throw Refusal{kUsage, "bad value for " + request.key + ": " + e.what()};
     }
+    if (key != nullptr && kind == key->kind && !request.force) {
+        try {
+            CheckPreferenceRange(*key, value);
+        } catch (const std::invalid_argument& e) {
+            throw Refusal{kUsage, "bad value for " + request.key + ": " + e.what() +
+                                      " (to store it anyway: --force)"};
+        }
+    }
     Write(request, [&](PreferenceFile& store) {
         if (const auto* text = std::get_if<std::string>(&value))
             store.SetString(request.key, *text);
@@ -270,14 +265,15 @@ void AddPrefsCommand(CLI::App& app) {
     prefs->require_subcommand(1);
     prefs->add_option("--prefs", request->file,
                       "Preference file (default: $XDG_CONFIG_HOME/livewallpaper/preferences.xml)");
-    prefs->footer("Values are checked by the key's kind before anything is written:\n"
+    prefs->footer("Values are checked by the key's kind and range before anything is written:\n"
                   "  decimal  a signed 32-bit decimal integer, e.g. 60\n"
                   "  bool     true or false\n"
                   "  color    #RRGGBB, RRGGBB, 0xAARRGGBB or a signed decimal integer; stored\n"
                   "           as the integer colour 0xAARRGGBB\n"
                   "  list     decimal integers separated by commas, e.g. 0,3,7\n"
-                  "A bad value or an unknown key exits with 2 and leaves the file untouched.\n"
-                  "Writes are atomic; a running wallpaper picks each change up at once.");
+                  "A bad value or an unknown key exits with 2 and leaves the file untouched;\n"
+                  "--force stores a value out of range. Writes are atomic; a running wallpaper\n"
+                  "picks each change up at once.");
 
     const auto run = [request] {
         if (const int code = RunPrefsCommand(*request, std::cout, std::cerr); code != 0)
@@ -305,8 +301,10 @@ void AddPrefsCommand(CLI::App& app) {
     set->add_option("KEY", request->key, "Preference key, e.g. ColorGradient_key")->required();
     set->add_option("VALUE", request->value, "The value, e.g. 12, true, #102030 or 0,3,7")
         ->required();
-    set->add_flag("--force", request->force,
-                  "Store a key the wallpaper does not know (needs --kind), or another kind");
+    set->add_flag(
+        "--force", request->force,
+        "Store a value out of range, a key the wallpaper does not know (needs --kind), or "
+        "another kind");
     set->add_option_function<std::string>(
            "--kind",
            [request](const std::string& name) {

@@ -9,12 +9,11 @@
 #include "platform/host/MemoryPreferenceStore.h"
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceFile.h"
+#include "prefs/PreferenceFileRead.h"
 #include "prefs/PreferencePath.h"
 #include "prefs/PreferenceXml.h"
 #include "render/Png.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace wp {
@@ -22,12 +21,11 @@ namespace wp {
 namespace {
 
 std::shared_ptr<PreferenceStore> ReadIntoMemory(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(path.string() + ": cannot read the preference file");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::optional<std::string> text = ReadPreferenceFileBytes(path);
+    if (!text)
+        throw std::runtime_error(path.string() + ": cannot read the preference file: no such file");
     try {
-        return std::make_shared<MemoryPreferenceStore>(ParsePreferenceXml(text));
+        return std::make_shared<MemoryPreferenceStore>(ParsePreferenceXml(*text));
     } catch (const std::exception& e) {
         throw std::runtime_error(path.string() + ": " + e.what());
     }

@@ -288,19 +288,35 @@ void ColorToRgb(std::int32_t argb, float rgb[3]) {
 
 void ApplySettingEdit(SettingsScreenStore& store, const SettingEdit& edit) {
     const SettingKey& key = *edit.key;
+    // The screen offers only values in the key table's range; another would be refused by
+    // `wallpaper prefs set` too.
+    const auto checkRange = [&key](std::int32_t value) {
+        if (!key.range.Contains(value)) {
+            throw std::logic_error(
+                std::string(key.key) + " takes " + std::to_string(key.range.min) + " to " +
+                std::to_string(key.range.max) + ", not " + std::to_string(value));
+        }
+    };
     switch (key.kind) {
-    case SettingKind::DecimalText:
-        store.WriteDecimal(key, Expect<std::int32_t>(edit));
+    case SettingKind::DecimalText: {
+        const std::int32_t value = Expect<std::int32_t>(edit);
+        checkRange(value);
+        store.WriteDecimal(key, value);
         return;
+    }
     case SettingKind::Bool:
         store.WriteBool(key, Expect<bool>(edit));
         return;
     case SettingKind::IntegerColor:
         store.WriteColor(key, Expect<std::int32_t>(edit));
         return;
-    case SettingKind::CommaList:
-        store.WriteList(key, Expect<std::vector<std::int32_t>>(edit));
+    case SettingKind::CommaList: {
+        const auto& list = Expect<std::vector<std::int32_t>>(edit);
+        for (const std::int32_t value : list)
+            checkRange(value);
+        store.WriteList(key, list);
         return;
+    }
     }
     throw std::logic_error(std::string(key.key) + " has an unknown kind");
 }

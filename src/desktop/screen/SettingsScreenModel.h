@@ -3,8 +3,8 @@
 // layout can be checked and every edit tested without drawing anything.
 #pragma once
 
-#include "desktop/screen/SettingsScreenKeys.h"
 #include "desktop/screen/SettingsScreenPages.h"
+#include "prefs/PreferenceKeyTable.h"
 
 #include <cstdint>
 #include <optional>
@@ -84,7 +84,8 @@ struct SettingEdit {
 };
 
 // Writes one edit in the kind of its key, which the store posts as one preference change.
-// A value that does not fit the key's kind throws std::logic_error and writes nothing.
+// A value that does not fit the key's kind, or a decimal outside the key's range, throws
+// std::logic_error and writes nothing.
 void ApplySettingEdit(SettingsScreenStore& store, const SettingEdit& edit);
 
 } // namespace wp

@@ -7,20 +7,6 @@
 
 namespace wp {
 
-const char* SettingKindName(SettingKind kind) {
-    switch (kind) {
-    case SettingKind::DecimalText:
-        return "decimal text";
-    case SettingKind::Bool:
-        return "bool";
-    case SettingKind::IntegerColor:
-        return "integer colour";
-    case SettingKind::CommaList:
-        return "comma list";
-    }
-    return "unknown";
-}
-
 namespace {
 
 void Expect(const SettingKey& key, SettingKind kind) {

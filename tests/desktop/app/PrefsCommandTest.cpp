@@ -1,15 +1,17 @@
 #include "desktop/app/PrefsCommand.h"
 
-#include "prefs/PreferenceTestDir.h"
-#include "prefs/PreferenceXml.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/MemoryPreferenceStore.h"
 #include "platform/host/WallpaperHost.h"
+#include "prefs/PreferenceTestDir.h"
+#include "prefs/PreferenceXml.h"
 #include "settings/AndroidPreferences.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+#include <vector>
 
 namespace wp {
 namespace {
@@ -62,7 +64,10 @@ TEST_F(PrefsCommandTest, SetThenGetRoundTripsEveryKind) {
     const Case cases[] = {
         {"FPS_key", "30", std::string("30"), "30"},
         {"FPS_key", " +007\t", std::string("7"), "7"}, // the wallpaper's own decimal rule
-        {"GyroPower_key", "-2147483648", std::string("-2147483648"), "-2147483648"},
+        {"RandomTimer_key", "2147483647", std::string("2147483647"), "2147483647"},
+        {"GyroPower_key", "4", std::string("4"), "4"},
+        {"ColorGradient_key", "40", std::string("40"), "40"},
+        {"ColorGradient_key", "-0", std::string("0"), "0"},
         {"OpenSettings_key", "false", false, "false"},
         {"RandomBehavior_key", "true", true, "true"},
         {"BackgroundColor_key", "#102030", -15720400, "-15720400"},
@@ -118,6 +123,54 @@ TEST_F(PrefsCommandTest, BadValueExitsTwoWithTheReasonAndLeavesTheFileByteIdenti
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(file), before);
     }
+}
+
+TEST_F(PrefsCommandTest, ValueOutsideItsRangeExitsTwoWithTheRangeUnlessForced) {
+    ASSERT_EQ(Set("FPS_key", "30").code, 0);
+    const std::string before = ReadFile(file);
+    struct Case {
+        const char* key;
+        const char* typed;
+        const char* range;
+        PreferenceValue forced; // what --force stores
+    };
+    const Case cases[] = {
+        {"ColorGradient_key", "99", "99 is outside the range of ColorGradient_key: 0 to 40",
+         std::string("99")},
+        {"ColorGradient_key", "-1", "-1 is outside the range of ColorGradient_key: 0 to 40",
+         std::string("-1")},
+        {"BehaviorType_key", "12", "12 is outside the range of BehaviorType_key: 0 to 11",
+         std::string("12")},
+        {"GyroPower_key", "9", "9 is outside the range of GyroPower_key: 0 to 4", std::string("9")},
+        {"SimulationSpeed_key", "7", "7 is outside the range of SimulationSpeed_key: 0 to 6",
+         std::string("7")},
+        {"FPS_key", "0", "0 is outside the range of FPS_key: 1 to 240", std::string("0")},
+        {"FPS_key", "-5", "-5 is outside the range of FPS_key: 1 to 240", std::string("-5")},
+        {"RandomTimer_key", "-1", "-1 is outside the range of RandomTimer_key: 0 or more",
+         std::string("-1")},
+        {"RandomBehaviorList_key", "1,12,3",
+         "entry 2 (12) is outside the range of RandomBehaviorList_key: 0 to 11",
+         std::string("1,12,3")},
+        {"RandomColorGradientList_key", "41",
+         "entry 1 (41) is outside the range of RandomColorGradientList_key: 0 to 40",
+         std::string("41")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = \"" + c.typed + "\"");
+        Result r = Set(c.key, c.typed);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.range), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(file), before);
+
+        r = Run(Action::Set, c.key, c.typed, std::nullopt, true);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Stored().at(c.key), c.forced);
+        ASSERT_EQ(Run(Action::Unset, c.key).code, 0);
+        ASSERT_EQ(Set("FPS_key", "30").code, 0);
+    }
+    // --force still checks the kind.
+    EXPECT_EQ(Run(Action::Set, "GyroPower_key", "nine", std::nullopt, true).code, 2);
 }
 
 TEST_F(PrefsCommandTest, UnknownKeyIsRefusedUnlessForcedWithAKind) {
@@ -259,6 +312,34 @@ TEST_F(PrefsCommandTest, KeyTableMatchesWhatTheSettingsComponentLoads) {
         EXPECT_EQ(store->reads[i].first, keys[i].name);
         EXPECT_EQ(store->reads[i].second, keys[i].defaultValue);
         EXPECT_TRUE(HoldsPreferenceKind(store->reads[i].second, keys[i].kind));
+    }
+}
+
+TEST_F(PrefsCommandTest, ReadmeKeyTableStatesEveryKeysKindAndRange) {
+    // The README's row for each key: | `KEY` | kind | default | range | setting |
+    std::map<std::string, std::vector<std::string>> rows;
+    std::istringstream readme(ReadFile(WP_README));
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| `", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        std::istringstream cellText(line.substr(1));
+        for (std::string cell; std::getline(cellText, cell, '|');)
+            cells.push_back(cell.substr(1, cell.size() - 2));
+        if (cells.size() == 5)
+            rows[cells[0]] = cells;
+    }
+    for (const PreferenceKey& key : PreferenceKeys()) {
+        SCOPED_TRACE(key.name);
+        const auto it = rows.find("`" + key.name + "`");
+        ASSERT_NE(it, rows.end());
+        EXPECT_EQ(it->second[1], PreferenceKindName(key.kind));
+        std::string range = "any";
+        if (key.kind == PreferenceKind::Decimal)
+            range = FormatSettingRange(key.range);
+        else if (key.kind == PreferenceKind::List)
+            range = "each " + FormatSettingRange(key.range);
+        EXPECT_EQ(it->second[3].substr(0, range.size()), range);
     }
 }
 

@@ -82,6 +82,29 @@ TEST(SettingsScreenModelTest, CandidateListsOfferEveryDefaultEntry) {
     }
 }
 
+TEST(SettingsScreenModelTest, EveryOptionLiesInItsKeysRangeAndIndexedOnesCoverIt) {
+    // The screen and `wallpaper prefs set` take the same values from the one key table.
+    for (const SettingsScreenItem& item : SettingsScreenItems()) {
+        SCOPED_TRACE(std::string(item.key->key));
+        for (const SettingOption& option : item.options)
+            EXPECT_TRUE(item.key->range.Contains(option.value)) << option.value;
+        const bool indexed = item.widget == SettingWidget::Choice ||
+                             item.widget == SettingWidget::Steps ||
+                             item.widget == SettingWidget::Candidates;
+        if (indexed && item.key->key != setting::kFps.key) {
+            EXPECT_EQ(item.options.front().value, item.key->range.min);
+            EXPECT_EQ(item.options.back().value, item.key->range.max);
+            EXPECT_EQ(item.options.size(),
+                      static_cast<std::size_t>(item.key->range.max - item.key->range.min + 1));
+        }
+        if (item.widget == SettingWidget::Gradient ||
+            item.widget == SettingWidget::GradientCandidates) {
+            EXPECT_EQ(item.key->range.min, 0);
+            EXPECT_EQ(item.key->range.max, 40);
+        }
+    }
+}
+
 TEST(SettingsScreenModelTest, ToggleCandidateKeepsOthersAndAtLeastOne) {
     struct Case {
         std::vector<std::int32_t> list;
@@ -249,7 +272,7 @@ TEST_F(SettingsScreenTest, EditsWriteTheirKeysKindOnceEach) {
     };
     const Case cases[] = {
         {{&setting::kFps, 30}, std::string("30")},
-        {{&setting::kRandomTimer, -600}, std::string("-600")},
+        {{&setting::kRandomTimer, 600}, std::string("600")},
         {{&setting::kOptimiseFps, true}, true},
         {{&setting::kBackgroundColor, -16777182}, std::int32_t{-16777182}},
         {{&setting::kRandomBehaviorList, std::vector<std::int32_t>{11, 0, 4}},
@@ -267,6 +290,12 @@ TEST_F(SettingsScreenTest, EditsWriteTheirKeysKindOnceEach) {
     changed.clear();
     EXPECT_THROW(ApplySettingEdit(writer, {&setting::kFps, true}), std::logic_error);
     EXPECT_THROW(ApplySettingEdit(writer, {&setting::kOpenSettings, 1}), std::logic_error);
+    // Outside the key table's range, as `wallpaper prefs set` refuses it too.
+    EXPECT_THROW(ApplySettingEdit(writer, {&setting::kRandomTimer, -600}), std::logic_error);
+    EXPECT_THROW(ApplySettingEdit(writer, {&setting::kColorGradient, 41}), std::logic_error);
+    EXPECT_THROW(
+        ApplySettingEdit(writer, {&setting::kRandomBehaviorList, std::vector<std::int32_t>{3, 12}}),
+        std::logic_error);
     engine.host().DispatchPosted(engine);
     EXPECT_TRUE(changed.empty());
 }
