@@ -2,21 +2,25 @@
 
 #include "content/SceneError.h"
 #include "desktop/app/CommandCommon.h"
-#include "desktop/screen/ImGuiLayer.h"
+#include "desktop/app/DesktopSupervisor.h"
+#include "desktop/app/Session.h"
+#include "desktop/app/SizeText.h"
+#include "desktop/app/ThemeTimerLease.h"
+#include "desktop/display/Outputs.h"
 #include "desktop/display/Pacer.h"
-#include "prefs/PreferenceFile.h"
-#include "prefs/PreferenceFileWatcher.h"
 #include "desktop/display/RunFrameGate.h"
 #include "desktop/display/RunInput.h"
 #include "desktop/display/Sensors.h"
-#include "desktop/app/Session.h"
+#include "desktop/display/Window.h"
+#include "desktop/screen/ImGuiLayer.h"
 #include "desktop/screen/SettingsScreen.h"
 #include "desktop/screen/SettingsScreenPages.h"
-#include "desktop/app/SizeText.h"
-#include "desktop/display/Window.h"
+#include "desktop/screen/SettingsWindow.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
+#include "prefs/PreferenceFile.h"
+#include "prefs/PreferenceFileWatcher.h"
 #include "render/SceneRenderer.h"
 
 #include <CLI/CLI.hpp>
@@ -38,6 +42,8 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kFailure = 1;
+// How often an open settings window redraws while the wallpaper is hidden.
+constexpr int kSettingsRedrawMs = 33;
 
 // SDL from SDL_Init to SDL_Quit. SDL turns SIGINT and SIGTERM into SDL_QUIT, which ends the
 // loop like closing the window does.
@@ -105,6 +111,9 @@ public:
         }
     }
 
+    // The lease that tells whether this wallpaper rotates the themes; let go while hidden.
+    void SetThemeLease(ThemeTimerLease* lease) { themeLease_ = lease; }
+
     void Run() {
         while (!quit_) {
             PumpEvents();
@@ -118,6 +127,9 @@ public:
                 // No frame will carry the event, so the wallpaper hears it now (and turns
                 // its gyroscope off) before the loop sleeps.
                 host_.DispatchPosted(engine_);
+                // A wallpaper nobody sees leaves the theme rotation to one that is seen.
+                if (themeLease_)
+                    themeLease_->Release();
                 WaitWhileHidden();
                 continue;
             }
@@ -146,6 +158,14 @@ private:
     void WaitWhileHidden() {
         while (!quit_ && !IsVisible()) {
             SDL_Event event;
+            // An open settings window keeps drawing while the wallpaper behind it sleeps.
+            if (settingsWindow_) {
+                if (SDL_WaitEventTimeout(&event, kSettingsRedrawMs) != 0)
+                    HandleEvent(event);
+                if (settingsWindow_)
+                    settingsWindow_->Draw();
+                continue;
+            }
             if (SDL_WaitEvent(&event) == 0)
                 throw std::runtime_error(std::string("cannot wait for window events: ") +
                                          SDL_GetError());
@@ -157,6 +177,11 @@ private:
         window_.HandleVisibilityEvent(event);
         if (event.type == SDL_QUIT) {
             quit_ = true;
+            return;
+        }
+        if (settingsWindow_ && settingsWindow_->HandleEvent(event)) {
+            if (!settingsWindow_->isOpen())
+                settingsWindow_.reset(); // back to the wallpaper alone
             return;
         }
         if (event.type == SDL_WINDOWEVENT &&
@@ -199,7 +224,23 @@ private:
                                   "\"; nothing opens");
             return;
         }
-        screen_.Open(*page);
+        if (!window_.isDesktop()) {
+            screen_.Open(*page);
+            return;
+        }
+        // Drawn inside the desktop background the screen would sit below every window.
+        if (settingsWindow_) {
+            settingsWindow_->Open(*page);
+            return;
+        }
+        glm::ivec2 position, size;
+        SDL_GetWindowPosition(window_.sdl(), &position.x, &position.y);
+        SDL_GetWindowSize(window_.sdl(), &size.x, &size.y);
+        try {
+            settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, position, size);
+        } catch (const std::runtime_error& e) {
+            engine_.log().Warning(e.what());
+        }
     }
 
     void RunFrame(double realSeconds) {
@@ -231,6 +272,11 @@ private:
             imgui_.Render();
         }
         window_.SwapBuffers();
+        if (settingsWindow_) {
+            settingsWindow_->Draw();
+            if (!settingsWindow_->isOpen())
+                settingsWindow_.reset();
+        }
     }
 
     void Render() {
@@ -248,7 +294,9 @@ private:
     WallpaperHost& host_;
     SceneRenderer& renderer_;
     ImGuiLayer& imgui_;
-    SettingsScreen screen_;
+    SettingsScreen screen_;                          // inside the window
+    std::unique_ptr<SettingsWindow> settingsWindow_; // beside the desktop background
+    ThemeTimerLease* themeLease_ = nullptr;
     RunInput input_;
     FramePacer pacer_;
     RunFrameGate gate_;
@@ -273,9 +321,23 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                                 std::to_string(kMaxSidePx));
     }
 
+    // One scene per process: the desktop on several monitors is a process for each.
+    if (request.desktop && !request.output)
+        return RunDesktopSupervisor(CurrentDisplayServer(), err);
+
     try {
-        SdlLibrary sdl;
         WindowOptions windowOptions;
+        if (request.output) {
+            const std::vector<OutputInfo> outputs = ListOutputs(CurrentDisplayServer());
+            const OutputInfo* output = FindOutput(outputs, *request.output);
+            if (output == nullptr)
+                return fail(kUsage, "--output " + *request.output +
+                                        ": no such monitor; the "
+                                        "monitors are " +
+                                        OutputNames(outputs));
+            windowOptions.output = *output;
+        }
+        SdlLibrary sdl;
         windowOptions.size = request.size;
         windowOptions.fullscreen = request.fullscreen;
         windowOptions.desktop = request.desktop;
@@ -298,6 +360,11 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
             return fail(kUsage, e.what());
         }
         Engine& engine = session->engine();
+        std::unique_ptr<ThemeTimerLease> themeLease;
+        if (session->file() != nullptr) {
+            themeLease = std::make_unique<ThemeTimerLease>(session->file()->path());
+            session->SetThemeTimerHeld([&themeLease] { return themeLease->Held(); });
+        }
         // What happened while loading (a corrupt preference file moved aside, a bad texture)
         // is shown once; so is every later warning and error of the wallpaper.
         EchoLogProblems(engine.log(), err);
@@ -321,6 +388,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                          ImGuiLayer::FontPxFor(window.size().y));
         RunLoop loop(window, sensors, *session, renderer, imgui);
         loop.WatchPreferences(err);
+        loop.SetThemeLease(themeLease.get());
         loop.Run();
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
@@ -337,11 +405,18 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
         AddSizeOption(on, request->size, "Window size in pixels (default 540x960, portrait)");
     CLI::Option* fullscreen =
         on.add_flag("--fullscreen", request->fullscreen, "Fill the screen with the window");
-    on.add_flag("--desktop", request->desktop,
-                "Be the desktop background on X11: a desktop-type window below all others, "
-                "covering the screen, that clicks reach")
-        ->excludes(size)
-        ->excludes(fullscreen);
+    CLI::Option* desktop =
+        on.add_flag("--desktop", request->desktop,
+                    "Be the desktop background on X11: on every monitor a desktop-type window "
+                    "below all others, that clicks reach (one process per monitor, restarted "
+                    "if it crashes; monitors that come, go or change are followed)")
+            ->excludes(size)
+            ->excludes(fullscreen);
+    on.add_option("--output", request->output,
+                  "With --desktop: the background on this monitor only (names: `wallpaper "
+                  "outputs`), framed for its size and orientation")
+        ->type_name("NAME")
+        ->needs(desktop);
     on.add_flag("--preview", request->preview,
                 "Run as the host's preview (the wallpaper may ignore taps there)");
     on.add_flag("--show-fps", request->showFps, "Draw the frame-time readout");

@@ -22,15 +22,19 @@ struct RunRequest {
     glm::ivec2 size{540, 960}; // window pixels, each 1..16384; ignored on the desktop
     bool fullscreen = false;
     bool desktop = false; // the X11 desktop background: below all others, covering the screen
-    bool preview = false; // the host's preview flag
-    bool showFps = false; // add the frame-time readout
+    // With desktop: the background on this monitor only. nullopt: one wallpaper process per
+    // monitor, each run with this set.
+    std::optional<std::string> output;
+    bool preview = false;                       // the host's preview flag
+    bool showFps = false;                       // add the frame-time readout
     std::optional<std::filesystem::path> prefs; // the store, read and written; nullopt: default
     std::optional<std::filesystem::path> scene; // nullopt: the embedded default scene
     std::optional<std::uint64_t> seed;          // nullopt: a new one every run
 };
 
 // Runs until the window closes, SIGINT or SIGTERM. Returns 0 on a clean exit, 2 for bad
-// usage (a bad size, an unreadable or invalid scene file, a scene without a camera) and 1
+// usage (a bad size, an unreadable or invalid scene file, a scene without a camera, an
+// --output no monitor has) and 1
 // for failures (no display, no OpenGL ES 3.0, --desktop off X11). Diagnostics and the
 // wallpaper's warnings and errors go to err.
 int RunRunCommand(const RunRequest& request, std::ostream& err);

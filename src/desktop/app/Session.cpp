@@ -13,6 +13,7 @@
 #include "prefs/PreferencePath.h"
 #include "prefs/PreferenceXml.h"
 #include "render/Png.h"
+#include "scene/Manager.h"
 
 #include <stdexcept>
 
@@ -94,6 +95,9 @@ void Session::SetScreen(glm::ivec2 size) {
 }
 
 void Session::Step(double realSeconds, const FrameHooks& hooks) {
+    // The timer restarts every frame, so it never runs out here.
+    if (themeTimerHeld_ && !themeTimerHeld_() && Manager::isActive())
+        Manager::instance().startTimer = engine_->time().Now();
     engine_->Step(realSeconds, hooks);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,14 +28,14 @@ struct SessionOptions {
     // must not touch the user's settings). False: the store is the file itself, written back
     // atomically; prefs nullopt then means the default path.
     bool prefsInMemory = true;
-    glm::ivec2 size{1080, 1920};     // screen pixels; orientation follows the aspect
-    std::optional<float> fixedStep;  // seconds a frame; nullopt: real time
+    glm::ivec2 size{1080, 1920};    // screen pixels; orientation follows the aspect
+    std::optional<float> fixedStep; // seconds a frame; nullopt: real time
     std::uint64_t seed = 1;
-    std::optional<DateTime> clock;   // local wall clock at start; nullopt: the system's
-    bool gyroscope = true;           // false: a device without one (the accelerometer path)
+    std::optional<DateTime> clock; // local wall clock at start; nullopt: the system's
+    bool gyroscope = true;         // false: a device without one (the accelerometer path)
     bool preview = false;
-    bool showFps = false;            // add the frame-time readout
-    bool decodeTextures = true;      // false: 1x1 white placeholders (simulation only)
+    bool showFps = false;       // add the frame-time readout
+    bool decodeTextures = true; // false: 1x1 white placeholders (simulation only)
 };
 
 class Session {
@@ -61,10 +62,16 @@ public:
     // One frame; realSeconds is what passed since the previous one (ignored in fixed step).
     void Step(double realSeconds, const FrameHooks& hooks = {});
 
+    // Asked before every frame whether this wallpaper rotates the themes; while it answers
+    // false the theme timer stands still and the themes change only as the preference file
+    // says (another wallpaper on the same file rotates them). Null: always rotates.
+    void SetThemeTimerHeld(std::function<bool()> held) { themeTimerHeld_ = std::move(held); }
+
 private:
     ComponentRegistry registry_;
     std::unique_ptr<Engine> engine_;
     std::shared_ptr<PreferenceFile> file_;
+    std::function<bool()> themeTimerHeld_;
 };
 
 } // namespace wp

@@ -5,6 +5,7 @@
 #include "desktop/app/PrefsCommand.h"
 #include "desktop/app/SimulateCommand.h"
 // --- Further commands: their headers ---
+#include "desktop/app/OutputsCommand.h"
 #include "desktop/app/RenderCommand.h"
 #include "desktop/app/RunCommand.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     // --- Further commands: one Add...Command(app) line each ---
     wp::AddRenderCommand(app);
     wp::AddRunCommand(app);
+    wp::AddOutputsCommand(app);
 
     try {
         // --- No command: the wallpaper in its window ---

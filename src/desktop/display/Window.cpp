@@ -1,5 +1,8 @@
 #include "desktop/display/Window.h"
 
+#include "desktop/display/Outputs.h"
+#include "desktop/display/x11/X11Outputs.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <epoxy/gl.h>
@@ -17,6 +20,8 @@ namespace {
 } // namespace
 
 Window::Window(const WindowOptions& options) : desktop_(options.desktop) {
+    if (desktop_ && options.output)
+        output_ = options.output->name;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -49,11 +54,17 @@ Window::Window(const WindowOptions& options) : desktop_(options.desktop) {
                                                  "SDL's video driver is ") +
                                      SDL_GetCurrentVideoDriver());
         }
-        x11_->MakeDesktop(window_);
+        std::optional<PixelRect> rect;
+        if (options.output)
+            rect = PixelRect{options.output->positionPx, options.output->sizePx};
+        x11_->MakeDesktop(window_, rect);
     }
     if (x11_) {
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         x11_->SelectVisibilityEvents();
+        if (output_)
+            x11_->SelectMonitorEvents();
+        coverage_ = std::make_unique<X11Coverage>(x11_->display(), x11_->window());
     }
 
     context_ = SDL_GL_CreateContext(window_);
@@ -113,13 +124,37 @@ bool Window::HandleVisibilityEvent(const SDL_Event& event) {
         default:
             break;
         }
-    } else if (event.type == SDL_SYSWMEVENT && x11_ && event.syswm.msg) {
-        if (const auto seen = x11_->Visibility(*event.syswm.msg))
+    } else if (event.type == SDL_SYSWMEVENT && x11_ && event.syswm.msg &&
+               event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        coverage_->Handle(event.syswm.msg->msg.x11.event);
+        const auto root = x11_->RootResized(*event.syswm.msg);
+        if (const auto seen = x11_->Visibility(*event.syswm.msg)) {
             covered_ = !*seen;
-        else if (const auto root = x11_->RootResized(*event.syswm.msg); root && desktop_)
+        } else if (output_ && (root || x11_->MonitorsChanged(*event.syswm.msg))) {
+            FollowMonitor();
+        } else if (root && desktop_) {
             SDL_SetWindowSize(window_, root->x, root->y);
+        }
     }
     return visible() != before;
+}
+
+bool Window::visible() const {
+    return shown_ && !covered_ && !(coverage_ && coverage_->Covered());
+}
+
+void Window::FollowMonitor() {
+    // A monitor that went away keeps its wallpaper where it was; whoever started it for
+    // that monitor ends it.
+    const std::vector<OutputInfo> outputs = ListX11Monitors(x11_->display());
+    const OutputInfo* output = FindOutput(outputs, *output_);
+    if (!output)
+        return;
+    const PixelRect rect{output->positionPx, output->sizePx};
+    glm::ivec2 position;
+    SDL_GetWindowPosition(window_, &position.x, &position.y);
+    if (position != rect.positionPx || size() != rect.sizePx)
+        x11_->Place(window_, rect);
 }
 
 } // namespace wp

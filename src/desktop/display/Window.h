@@ -3,10 +3,13 @@
 // the window can be seen: shown, not minimised, not fully covered.
 #pragma once
 
+#include "desktop/display/Outputs.h"
+#include "desktop/display/x11/X11Coverage.h"
 #include "desktop/display/x11/X11Window.h"
 
 #include <glm/vec2.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +22,9 @@ struct WindowOptions {
     glm::ivec2 size{540, 960}; // window pixels; the desktop takes the screen's size
     bool fullscreen = false;
     bool desktop = false; // X11 desktop background
+    // The desktop on one monitor only: placed and sized to it, following its changes.
+    // nullopt: the whole screen.
+    std::optional<OutputInfo> output;
     std::string title = "Live wallpaper";
 };
 
@@ -40,16 +46,22 @@ public:
     const std::optional<X11Window>& x11() const { return x11_; }
     void SwapBuffers() const;
 
-    // Follows showing, hiding, minimising, covering and (desktop) root resizes; true when
-    // the event changed whether the window can be seen.
+    // Follows showing, hiding, minimising, covering, the screen saver and (desktop) root
+    // and monitor changes; true when the event changed whether the window can be seen.
     bool HandleVisibilityEvent(const SDL_Event& event);
-    bool visible() const { return shown_ && !covered_; }
+    // Shown, not minimised, not covered by other windows (as the server reports it, or as
+    // worked out from the window manager's stacking list), the screen not blanked.
+    bool visible() const;
 
 private:
+    void FollowMonitor();
+
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr; // SDL_GLContext
     bool desktop_ = false;
     std::optional<X11Window> x11_;
+    std::unique_ptr<X11Coverage> coverage_;
+    std::optional<std::string> output_; // the monitor the desktop is on
     bool shown_ = true;
     bool covered_ = false;
 };

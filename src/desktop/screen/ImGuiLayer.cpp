@@ -73,6 +73,9 @@ float ImGuiLayer::FontPxFor(int windowHeightPx) {
 ImGuiLayer::ImGuiLayer(SDL_Window* window, void* glContext, float fontPx) {
     IMGUI_CHECKVERSION();
     context_ = ImGui::CreateContext();
+    // A second window (the settings window beside the wallpaper's) has a context of its
+    // own; every call below goes to this layer's.
+    ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the screen lays itself out; nothing to remember
     io.LogFilename = nullptr;
@@ -99,12 +102,14 @@ ImGuiLayer::ImGuiLayer(SDL_Window* window, void* glContext, float fontPx) {
 }
 
 ImGuiLayer::~ImGuiLayer() {
+    ImGui::SetCurrentContext(context_);
     renderer_.reset();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context_);
 }
 
 bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
+    ImGui::SetCurrentContext(context_);
     ImGui_ImplSDL2_ProcessEvent(&event);
     const ImGuiIO& io = ImGui::GetIO();
     switch (event.type) {
@@ -126,20 +131,24 @@ bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
 }
 
 void ImGuiLayer::NewFrame() {
+    ImGui::SetCurrentContext(context_);
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 }
 
 void ImGuiLayer::Render() {
+    ImGui::SetCurrentContext(context_);
     ImGui::Render();
     renderer_->Render(*ImGui::GetDrawData());
 }
 
 bool ImGuiLayer::wantsMouse() const {
+    ImGui::SetCurrentContext(context_);
     return ImGui::GetIO().WantCaptureMouse;
 }
 
 bool ImGuiLayer::wantsKeyboard() const {
+    ImGui::SetCurrentContext(context_);
     return ImGui::GetIO().WantCaptureKeyboard;
 }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <string>
 
 namespace wp {
 namespace {
@@ -109,6 +111,32 @@ TEST(SessionTest, TheFrameTimeReadoutDoesNotPinTheUsersFrameRate) {
         session.Step(0);
     EXPECT_EQ(session.engine().targetFrameRate(), 30);
     EXPECT_FALSE(session.engine().gui().labels().empty());
+}
+
+TEST(SessionTest, OnlyTheWallpaperHoldingTheThemeTimerRotatesThemes) {
+    const test::PreferenceTestDir dir;
+    const auto path = dir.path() / "preferences.xml";
+    test::WriteFileInPlace(path, WritePreferenceXml({{"RandomTimer_key", std::string("1")},
+                                                     {"RandomColorGradient_key", true},
+                                                     {"ColorGradient_key", std::string("0")}}));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        SessionOptions options = Headless();
+        options.prefs = path;
+        options.decodeTextures = false;
+        Session session(options);
+        session.SetThemeTimerHeld([held] { return held; });
+        std::set<std::string> gradients;
+        for (int i = 0; i < 60 * 5; ++i) {
+            session.Step(0);
+            gradients.insert(session.host().preferences().GetString("ColorGradient_key", "?"));
+        }
+        // Five one-second timers run out while held; none while another wallpaper holds it.
+        if (held)
+            EXPECT_GT(gradients.size(), 1u);
+        else
+            EXPECT_EQ(gradients, std::set<std::string>{"0"});
+    }
 }
 
 } // namespace

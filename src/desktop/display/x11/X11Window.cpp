@@ -1,9 +1,12 @@
 #include "desktop/display/x11/X11Window.h"
 
+#include "desktop/display/x11/X11Outputs.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <array>
 
@@ -32,7 +35,7 @@ glm::ivec2 X11Window::RootSize() const {
     return {root.width, root.height};
 }
 
-void X11Window::MakeDesktop(SDL_Window* window) const {
+void X11Window::MakeDesktop(SDL_Window* window, const std::optional<PixelRect>& rect) const {
     Display* display = display_;
     const Window xwindow = window_;
 
@@ -53,17 +56,38 @@ void X11Window::MakeDesktop(SDL_Window* window) const {
     XChangeProperty(display, xwindow, Intern(display, "_NET_WM_DESKTOP"), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&allDesktops), 1);
 
-    const glm::ivec2 size = RootSize();
-    SDL_SetWindowPosition(window, 0, 0);
-    SDL_SetWindowSize(window, size.x, size.y);
-    XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(size.x),
-                      static_cast<unsigned>(size.y));
+    Place(window, rect ? *rect : PixelRect{{0, 0}, RootSize()});
 
     // Root size changes (a new monitor layout) arrive as ConfigureNotify on the root.
     XWindowAttributes root{};
     XGetWindowAttributes(display, DefaultRootWindow(display), &root);
     XSelectInput(display, DefaultRootWindow(display), root.your_event_mask | StructureNotifyMask);
     XFlush(display);
+}
+
+void X11Window::Place(SDL_Window* window, const PixelRect& rect) const {
+    SDL_SetWindowPosition(window, rect.positionPx.x, rect.positionPx.y);
+    SDL_SetWindowSize(window, rect.sizePx.x, rect.sizePx.y);
+    XMoveResizeWindow(display_, window_, rect.positionPx.x, rect.positionPx.y,
+                      static_cast<unsigned>(rect.sizePx.x), static_cast<unsigned>(rect.sizePx.y));
+    XFlush(display_);
+}
+
+void X11Window::SelectMonitorEvents() {
+    randrEvents_ = X11RandrEventBase(display_);
+    if (randrEvents_ < 0)
+        return;
+    // A superset of what SDL asks for itself: the mask replaces this connection's.
+    XRRSelectInput(display_, DefaultRootWindow(display_),
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    XFlush(display_);
+}
+
+bool X11Window::MonitorsChanged(const SDL_SysWMmsg& message) const {
+    if (message.subsystem != SDL_SYSWM_X11 || randrEvents_ < 0)
+        return false;
+    const int type = message.msg.x11.event.type;
+    return type == randrEvents_ + RRScreenChangeNotify || type == randrEvents_ + RRNotify;
 }
 
 void X11Window::Lower() const {

@@ -1,0 +1,18 @@
+// `wallpaper run --desktop` without --output: one wallpaper process per monitor
+// (`run --desktop --output NAME` with the user's other options), kept by a Supervisor,
+// following the monitors through the display server's OutputWatcher until SIGINT or
+// SIGTERM, which end every wallpaper cleanly.
+#pragma once
+
+#include "desktop/display/Outputs.h"
+
+#include <iosfwd>
+
+namespace wp {
+
+// Returns what the program exits with: 0 after SIGINT or SIGTERM, 1 when the monitors
+// cannot be listed or every wallpaper was given up on, 2 when the wallpapers reported bad
+// usage.
+int RunDesktopSupervisor(DisplayServer server, std::ostream& err);
+
+} // namespace wp

@@ -1,0 +1,106 @@
+# Shared by the X11 end-to-end scripts: sourced, not run. Gives a private virtual X server on
+# a free display, a temporary folder, polling, failure reports and clean-up of every process
+# the script started (and only those).
+#
+#   need_tools TOOL...         exit 77 (skipped) naming the first tool that is missing
+#   start_xvfb WxH             an Xvfb of that screen size; sets DISPLAY
+#   start_bg NAME CMD...       runs CMD in the background, stderr to $tmp/NAME.log; its pid
+#                              is in pids[NAME] and is ended on exit
+#   wait_for SECONDS CMD...    polls CMD every 0.2 s until it succeeds
+#   cpu_ticks PID              utime + stime of a process so far, in clock ticks
+#   fail MESSAGE               prints it and the logs, exits 1
+
+tmp=$(mktemp -d)
+declare -A pids=()
+xvfb_pid=""
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "skipped: $tool is not installed (scripts/install-deps installs it)"
+            exit 77
+        fi
+    done
+}
+
+cleanup() {
+    local name
+    for name in "${!pids[@]}"; do
+        kill -KILL "${pids[$name]}" 2>/dev/null
+    done
+    for name in "${!pids[@]}"; do
+        wait "${pids[$name]}" 2>/dev/null
+    done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    local log
+    for log in "$tmp"/*.log; do
+        [ -s "$log" ] || continue
+        echo "--- $(basename "$log"):"
+        tail -n 40 "$log"
+    done
+    exit 1
+}
+
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.2
+    done
+}
+
+start_xvfb() {
+    # Xvfb picks a free display itself and writes its number once it accepts clients; it
+    # must not reset when its last client leaves, which would drop monitors set by xrandr.
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    wait_for 30 test -s "$tmp/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$tmp/display")"
+    export LIBGL_ALWAYS_SOFTWARE=1
+    # In a sanitizer build: the system libraries a window needs keep allocations to the end.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
+start_bg() {
+    local name=$1
+    shift
+    "$@" 2>"$tmp/$name.log" >/dev/null &
+    pids[$name]=$!
+}
+
+cpu_ticks() {
+    # Fields 14 and 15 of /proc/PID/stat, counted after the command name's closing bracket.
+    awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat"
+}
+
+# The ids of the mapped top-level windows whose _NET_WM_WINDOW_TYPE is TYPE (e.g. DESKTOP,
+# NORMAL) and whose name matches PATTERN, from the top of the stack down.
+windows_of_type() {
+    local type=$1 pattern=${2:-}
+    local id
+    for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$type" ||
+            continue
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+        if [ -n "$pattern" ]; then
+            xprop -id "$id" WM_NAME 2>/dev/null | grep -q "$pattern" || continue
+        fi
+        echo "$id"
+    done
+}
+
+# "X,Y WxH" of a window, in root coordinates.
+window_geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x=$4}
+        /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2}
+        END {print x "," y " " w "x" h}'
+}
