@@ -1,6 +1,7 @@
 // The preference store on disk, in the XML format phones write. Writes are atomic and
-// durable and merge with what other programs changed meanwhile; a corrupt file is moved
-// aside, never overwritten. Linux only (POSIX file calls).
+// durable, hold a lock so one writer at a time merges with what other programs changed
+// meanwhile, and keep a last good copy; a corrupt file is moved aside, never overwritten.
+// Linux only (POSIX file calls).
 #pragma once
 
 #include "platform/host/PreferenceStore.h"
@@ -23,11 +24,28 @@ public:
     struct Options {
         WarningSink onWarning; // empty: one line to stderr
         Clock now;             // names the copy of a corrupt file; empty: the system clock
+        // How long a write waits for another program's write to finish before it fails.
+        std::chrono::milliseconds lockTimeout{5000};
+        // After a batch failed to write, how long later batches leave their edits staged
+        // before the next try, so a frame loop does not stall on a held lock every frame.
+        std::chrono::milliseconds batchRetryDelay{2000};
     };
 
+    // Files beside the preference file (beside its target when it is a symlink):
+    //   <file>.lock        the writers' lock (flock), left in place
+    //   <file>.last-good   a copy of the file as the last write left it
+    //   <file>.tmp-PID     a write in progress; one whose process died is removed by the
+    //                      next write
+    //   <file>.corrupt-YYYYmmdd-HHMMSS   a file that did not parse, kept aside
+    static constexpr const char* kLockSuffix = ".lock";
+    static constexpr const char* kLastGoodSuffix = ".last-good";
+
     // Loads path if it exists. A missing file is an empty store (the file is created on the
-    // first write); a file that does not parse is moved to "<path>.corrupt-YYYYmmdd-HHMMSS",
-    // reported through onWarning, and the store starts empty.
+    // first write). A file that does not parse is moved to "<path>.corrupt-YYYYmmdd-HHMMSS";
+    // one that cannot be read (not a regular file, too large, no permission) is left in
+    // place. Either way the store starts from the last good copy when there is one (and a
+    // file moved aside is replaced by that copy), else empty, and says so through
+    // onWarning and loadProblem().
     explicit PreferenceFile(std::filesystem::path path, WarningSink onWarning = {});
     PreferenceFile(std::filesystem::path path, Options options);
 
@@ -38,6 +56,10 @@ public:
     bool GetBool(const std::string& key, bool defaultValue) override;
     std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) override;
 
+    // What went wrong loading the file, as reported through onWarning; empty when the
+    // file loaded (or did not exist).
+    const std::string& loadProblem() const { return loadProblem_; }
+
     // Set* throw std::invalid_argument for a key or text the file cannot hold (NUL or
     // invalid UTF-8), so a bad value never spoils the rest of the edit.
     void StartEditing() override;
@@ -46,10 +68,22 @@ public:
     void SetInt(const std::string& key, std::int32_t value) override;
     void Remove(const std::string& key) override;
 
-    // Re-reads the file, applies the staged edit on top of it and writes the result. When
-    // the write fails it throws std::runtime_error; the file, the store's values and the
-    // staged edit then stay as they were, so a later FinishEditing can retry.
+    // Holding the lock, re-reads the file, applies the staged edit on top of it and writes
+    // the result. When the lock is not free within lockTimeout, the file is read-only,
+    // the result would exceed kMaxPreferenceFileBytes or the write fails, it throws
+    // std::runtime_error; the file, the store's values and the staged edit then stay as
+    // they were, so a later FinishEditing can retry.
     void FinishEditing() override;
+
+    // Between BeginBatch and EndBatch, FinishEditing makes each edit visible to reads at
+    // once but writes nothing; EndBatch writes them all with one write. Batches nest; the
+    // outermost EndBatch writes, and throws like FinishEditing (the edits then stay for
+    // the next write). Within batchRetryDelay of such a failure, EndBatch keeps its edits
+    // for later instead of trying again; a FinishEditing outside a batch always writes.
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+    // Edits made in batches that are not in the file yet.
+    bool hasUnwrittenEdits() const { return !deferred_.empty(); }
 
     // Writes an empty map; drops a staged edit. Throws like FinishEditing.
     void DeleteAll() override;
@@ -73,9 +107,12 @@ private:
     };
 
     void Stage(const std::string& key, std::optional<PreferenceValue> value);
-    Base ReadBaseForWrite();
-    std::string Write(const PreferenceMap& values);
-    std::filesystem::path MoveAside();
+    void Commit();
+    void StartFromLastGood(const std::string& problem, bool restore);
+    Base ReadBaseForWrite(const std::filesystem::path& target);
+    std::string Write(const PreferenceMap& values, const std::filesystem::path& target);
+    void KeepLastGood(const std::string& bytes, const std::filesystem::path& target);
+    std::filesystem::path MoveAside(const std::filesystem::path& target);
     void Warn(const std::string& message) const;
 
     std::filesystem::path path_;
@@ -90,6 +127,12 @@ private:
     std::string reportedError_;
     // Keys that FinishEditing merged in from other programs, for the next poll.
     std::set<std::string> unreported_;
+    // Edits finished inside a batch (already in values_), not yet written.
+    PreferenceEdit deferred_;
+    int batchDepth_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> batchRetryAt_;
+    std::string loadProblem_;
+    bool reportedLastGoodError_ = false;
 };
 
 } // namespace wp

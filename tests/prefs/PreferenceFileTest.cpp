@@ -1,5 +1,6 @@
 #include "prefs/PreferenceFile.h"
 
+#include "prefs/PreferenceFileRead.h"
 #include "prefs/PreferenceTestDir.h"
 #include "prefs/PreferenceXml.h"
 
@@ -8,9 +9,15 @@
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace wp {
 namespace {
@@ -19,6 +26,9 @@ using test::ReadFile;
 using test::WriteFileAtomically;
 using test::WriteFileInPlace;
 using Keys = std::vector<std::string>;
+
+// What a write leaves: the file, its last good copy and the writers' lock file.
+const Keys kWritten{"preferences.xml", "preferences.xml.last-good", "preferences.xml.lock"};
 
 unsigned ModeOf(const std::filesystem::path& path) {
     struct stat st {};
@@ -75,7 +85,7 @@ TEST_F(PreferenceFileTest, MissingFileIsEmptyUntilTheFirstWriteCreatesItPrivatel
     EXPECT_EQ(ModeOf(file.parent_path().parent_path()), 0700u);
     EXPECT_EQ(ModeOf(file.parent_path()), 0700u);
     EXPECT_EQ(ModeOf(file), 0600u);
-    EXPECT_EQ(Listing(), Keys{"preferences.xml"}); // no temporary file left
+    EXPECT_EQ(Listing(), kWritten); // no temporary file left
     const PreferenceMap expected = {{"FPS_key", std::string("30")},
                                     {"OpenSettings_key", false},
                                     {"BackgroundColor_key", std::int32_t{-16777182}}};
@@ -188,7 +198,7 @@ TEST_F(PreferenceFileTest, FailedWriteLeavesTheOldFileWholeAndTheEditForARetry) 
     std::signal(SIGXFSZ, savedHandler);
     EXPECT_NE(message.find("File too large"), std::string::npos) << message;
     EXPECT_EQ(ReadFile(file), before);
-    EXPECT_EQ(Listing(), Keys{"preferences.xml"}); // the partial temporary file is gone
+    EXPECT_EQ(Listing(), kWritten); // the partial temporary file is gone
 
     store.FinishEditing(); // the retry writes everything staged
     EXPECT_EQ(
@@ -277,7 +287,7 @@ TEST_F(PreferenceFileTest, UnparsableFileSeenByPollIsReportedOnceAndLeftInPlace)
     EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
     EXPECT_EQ(store.GetString("A", "d"), "1");
     EXPECT_EQ(ReadFile(file), halfWritten);
-    EXPECT_EQ(Listing(), Keys{"preferences.xml"});
+    EXPECT_EQ(Listing(), kWritten);
 
     WriteFileInPlace(file, WritePreferenceXml({{"A", std::string("3")}}));
     EXPECT_EQ(store.PollExternalChanges(), Keys{"A"});
@@ -297,6 +307,248 @@ TEST_F(PreferenceFileTest, WriteKeepsACorruptFileAsideInsteadOfOverwritingIt) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(".corrupt-20240305-060708"), std::string::npos) << warnings[0];
     EXPECT_EQ(store.PollExternalChanges(), Keys{});
+}
+
+TEST_F(PreferenceFileTest, AFileThatCannotBeReadStartsFromTheLastGoodCopy) {
+    const PreferenceMap good = {{"FPS_key", std::string("30")}, {"A", std::string("1")}};
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        bool movedAside; // else left in place
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"typo", [&] { WriteFileInPlace(file, "<map><strin name=\"A\">2</string></map>"); }, true,
+         "is corrupt"},
+        {"too large",
+         [&] {
+             WriteFileInPlace(file, "");
+             std::filesystem::resize_file(file, kMaxPreferenceFileBytes + 1);
+         },
+         false, "more than the limit"},
+        {"a directory",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory(file);
+         },
+         false, "it is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        {
+            PreferenceFile writer(file, Options());
+            writer.StartEditing();
+            for (const auto& [key, value] : good)
+                writer.SetString(key, std::get<std::string>(value));
+            writer.FinishEditing();
+        }
+        EXPECT_EQ(ReadFile(file.string() + PreferenceFile::kLastGoodSuffix), ReadFile(file));
+        c.spoil();
+        warnings.clear();
+
+        PreferenceFile store(file, Options());
+        EXPECT_EQ(store.Snapshot(), good);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(store.loadProblem(), warnings[0]);
+        EXPECT_NE(warnings[0].find(c.problem), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("starting from the last good copy"), std::string::npos)
+            << warnings[0];
+        const std::filesystem::path aside = file.string() + ".corrupt-20240305-060708";
+        EXPECT_EQ(std::filesystem::exists(aside), c.movedAside);
+        if (c.movedAside) {
+            // The bad file is kept; the good copy takes its place.
+            EXPECT_EQ(ParsePreferenceXml(ReadFile(file)), good);
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(file));
+            // What cannot be read is not written over either.
+            store.StartEditing();
+            store.SetString("B", "2");
+            EXPECT_THROW(store.FinishEditing(), std::runtime_error);
+        }
+    }
+
+    // Without a copy: the defaults, and the message says so.
+    std::filesystem::remove_all(file.parent_path());
+    std::filesystem::create_directories(file.parent_path());
+    WriteFileInPlace(file, "garbage");
+    warnings.clear();
+    PreferenceFile store(file, Options());
+    EXPECT_TRUE(store.Snapshot().empty());
+    EXPECT_NE(store.loadProblem().find("starting with defaults"), std::string::npos)
+        << store.loadProblem();
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(PreferenceFileTest, ASymlinkIsWrittenThroughToItsTarget) {
+    // As a dotfile manager links it: relative, across directories, and a link to a link.
+    const std::filesystem::path dotfiles = dir.path() / "dotfiles";
+    const std::filesystem::path target = dotfiles / "wallpaper.xml";
+    std::filesystem::create_directories(dotfiles);
+    std::filesystem::create_directories(file.parent_path());
+    WriteFileInPlace(target, WritePreferenceXml({{"A", std::string("1")}}));
+    const std::filesystem::path hop = dotfiles / "current.xml";
+    std::filesystem::create_symlink("wallpaper.xml", hop);
+    std::filesystem::create_symlink("../../dotfiles/current.xml", file);
+
+    PreferenceFile store(file, Options());
+    EXPECT_EQ(store.GetString("A", "d"), "1");
+    Commit(store, "B", "2");
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_TRUE(std::filesystem::is_symlink(hop));
+    EXPECT_EQ(ParsePreferenceXml(ReadFile(target)),
+              (PreferenceMap{{"A", std::string("1")}, {"B", std::string("2")}}));
+    EXPECT_EQ(Listing(), Keys{"preferences.xml"}); // everything else lies beside the target
+    EXPECT_TRUE(std::filesystem::exists(target.string() + PreferenceFile::kLastGoodSuffix));
+    EXPECT_TRUE(std::filesystem::exists(target.string() + PreferenceFile::kLockSuffix));
+    EXPECT_EQ(store.PollExternalChanges(), Keys{});
+
+    // A dangling link: the first write creates the file it names.
+    std::filesystem::remove(target);
+    std::filesystem::remove(target.string() + PreferenceFile::kLastGoodSuffix);
+    PreferenceFile fresh(file, Options());
+    Commit(fresh, "C", "3");
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(ParsePreferenceXml(ReadFile(target)), (PreferenceMap{{"C", std::string("3")}}));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+TEST_F(PreferenceFileTest, AReadOnlyFileIsReportedAndNotReplaced) {
+    PreferenceFile store(file, Options());
+    Commit(store, "A", "1");
+    const std::string before = ReadFile(file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    struct stat was {};
+    ASSERT_EQ(::stat(file.c_str(), &was), 0);
+
+    store.StartEditing();
+    store.SetString("A", "2");
+    std::string message;
+    try {
+        store.FinishEditing();
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("read-only (mode 0400)"), std::string::npos) << message;
+    EXPECT_NE(message.find("nothing was written"), std::string::npos) << message;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, was.st_ino); // the very same file
+    EXPECT_EQ(ModeOf(file), 0400u);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_TRUE(store.editing()); // kept for a retry
+    EXPECT_EQ(store.GetString("A", "d"), "1");
+    EXPECT_THROW(store.DeleteAll(), std::runtime_error);
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(PreferenceFileTest, TheNextWriterRemovesTemporaryFilesOfWritersThatDied) {
+    PreferenceFile store(file, Options());
+    Commit(store, "A", "1");
+    // A pid that is surely gone: a child that has exited and been reaped.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+    const Keys left = {"preferences.xml.tmp-" + dead, "preferences.xml.last-good.tmp-" + dead,
+                       "preferences.xml.tmp-" + alive, "preferences.xml.tmp-x1",
+                       "other.xml.tmp-" + dead};
+    for (const std::string& name : left)
+        WriteFileInPlace(file.parent_path() / name, "partial");
+
+    Commit(store, "B", "2");
+    Keys expected = kWritten;
+    expected.push_back("other.xml.tmp-" + dead);
+    expected.push_back("preferences.xml.tmp-" + alive); // may still be writing
+    expected.push_back("preferences.xml.tmp-x1");       // not a name of ours
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(), expected);
+}
+
+TEST_F(PreferenceFileTest, AWriteWaitsForTheLockAndFailsAfterItsTimeout) {
+    PreferenceFile::Options options = Options();
+    options.lockTimeout = std::chrono::milliseconds(200);
+    PreferenceFile store(file, options);
+    Commit(store, "A", "1");
+    const std::string before = ReadFile(file);
+
+    // Another program holds the lock.
+    const std::filesystem::path lock = file.string() + PreferenceFile::kLockSuffix;
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    store.StartEditing();
+    store.SetString("A", "2");
+    const auto start = std::chrono::steady_clock::now();
+    std::string message;
+    try {
+        store.FinishEditing();
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, options.lockTimeout);
+    EXPECT_NE(message.find("another program has held its lock"), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_TRUE(store.editing());
+
+    // Released while the next write waits: that write goes through.
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(held);
+    });
+    store.FinishEditing();
+    release.join();
+    EXPECT_EQ(PreferenceFile(file, Options()).GetString("A", "d"), "2");
+}
+
+TEST_F(PreferenceFileTest, ABatchWritesItsEditsOnceAndRetriesAFailureLater) {
+    PreferenceFile::Options options = Options();
+    options.batchRetryDelay = std::chrono::hours(1);
+    PreferenceFile store(file, options);
+    Commit(store, "A", "1");
+    const auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto first = inode();
+
+    store.BeginBatch();
+    Commit(store, "A", "2");
+    store.BeginBatch(); // nested: only the outermost end writes
+    Commit(store, "B", "2");
+    store.EndBatch();
+    EXPECT_EQ(store.GetString("A", "d"), "2"); // reads see the batch at once
+    EXPECT_EQ(inode(), first);                 // nothing written yet
+    store.EndBatch();
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(ParsePreferenceXml(ReadFile(file)),
+              (PreferenceMap{{"A", std::string("2")}, {"B", std::string("2")}}));
+    EXPECT_FALSE(store.hasUnwrittenEdits());
+
+    // A batch that cannot write keeps its edits; later batches wait for the retry delay,
+    // and the next write outside a batch takes them all.
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    store.BeginBatch();
+    Commit(store, "C", "3");
+    EXPECT_THROW(store.EndBatch(), std::runtime_error);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    store.BeginBatch();
+    Commit(store, "D", "4");
+    EXPECT_NO_THROW(store.EndBatch());
+    EXPECT_TRUE(store.hasUnwrittenEdits());
+    EXPECT_EQ(ParsePreferenceXml(ReadFile(file)).count("C"), 0u);
+    Commit(store, "E", "5");
+    EXPECT_FALSE(store.hasUnwrittenEdits());
+    EXPECT_EQ(ParsePreferenceXml(ReadFile(file)), (PreferenceMap{{"A", std::string("2")},
+                                                                 {"B", std::string("2")},
+                                                                 {"C", std::string("3")},
+                                                                 {"D", std::string("4")},
+                                                                 {"E", std::string("5")}}));
 }
 
 } // namespace

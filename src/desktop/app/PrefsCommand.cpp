@@ -159,7 +159,10 @@ template <class Edit> void Write(const PrefsRequest& request, Edit&& edit) {
     const std::filesystem::path path = FileOf(request);
     ReadStored(path);
     std::vector<std::string> warnings;
-    PreferenceFile store(path, [&](const std::string& w) { warnings.push_back(w); });
+    PreferenceFile::Options options;
+    options.onWarning = [&](const std::string& w) { warnings.push_back(w); };
+    options.lockTimeout = request.lockTimeout;
+    PreferenceFile store(path, options);
     if (!warnings.empty())
         throw Refusal{kFailure, warnings.front()};
     try {
@@ -272,8 +275,9 @@ void AddPrefsCommand(CLI::App& app) {
                   "           as the integer colour 0xAARRGGBB\n"
                   "  list     decimal integers separated by commas, e.g. 0,3,7\n"
                   "A bad value or an unknown key exits with 2 and leaves the file untouched;\n"
-                  "--force stores a value out of range. Writes are atomic; a running wallpaper\n"
-                  "picks each change up at once.");
+                  "--force stores a value out of range. Writes are atomic and take turns with\n"
+                  "other programs' writes; one that cannot get its turn within 5 s exits with\n"
+                  "1. A running wallpaper picks each change up at once.");
 
     const auto run = [request] {
         if (const int code = RunPrefsCommand(*request, std::cout, std::cerr); code != 0)

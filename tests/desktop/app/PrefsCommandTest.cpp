@@ -3,14 +3,19 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/MemoryPreferenceStore.h"
 #include "platform/host/WallpaperHost.h"
+#include "prefs/PreferenceFile.h"
 #include "prefs/PreferenceTestDir.h"
 #include "prefs/PreferenceXml.h"
 #include "settings/AndroidPreferences.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace wp {
@@ -171,6 +176,87 @@ TEST_F(PrefsCommandTest, ValueOutsideItsRangeExitsTwoWithTheRangeUnlessForced) {
     }
     // --force still checks the kind.
     EXPECT_EQ(Run(Action::Set, "GyroPower_key", "nine", std::nullopt, true).code, 2);
+}
+
+TEST_F(PrefsCommandTest, ConcurrentWritersLoseNoUpdate) {
+    // Two `prefs set` loops and a running wallpaper's store (long-lived, as it rotates its
+    // theme) write distinct keys into the same file at once.
+    constexpr int kWrites = 300;
+    const auto prefsLoop = [this](const std::string& prefix) {
+        int failures = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            PrefsRequest request;
+            request.action = Action::Set;
+            request.file = file;
+            request.key = prefix + std::to_string(i);
+            request.value = std::to_string(i);
+            request.force = true;
+            request.kind = PreferenceKind::String;
+            std::ostringstream out, err;
+            failures += RunPrefsCommand(request, out, err) != 0;
+        }
+        return failures;
+    };
+    const auto wallpaper = [this] {
+        PreferenceFile store(file, [](const std::string&) {});
+        int failures = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            try {
+                store.StartEditing();
+                store.SetString("Theme" + std::to_string(i), std::to_string(i));
+                store.SetString("ColorGradient_key", std::to_string(i % 41));
+                store.FinishEditing();
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        return failures;
+    };
+    std::vector<pid_t> children;
+    for (int which = 0; which < 3; ++which) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int failures = which == 2 ? wallpaper() : prefsLoop(which == 0 ? "A" : "B");
+            ::_exit(failures > 0 ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    const PreferenceMap stored = Stored();
+    for (const char* prefix : {"A", "B", "Theme"}) {
+        SCOPED_TRACE(prefix);
+        int kept = 0;
+        for (int i = 0; i < kWrites; ++i)
+            kept += stored.count(prefix + std::to_string(i)) == 1;
+        EXPECT_EQ(kept, kWrites);
+    }
+    EXPECT_EQ(stored.at("ColorGradient_key"), PreferenceValue(std::to_string((kWrites - 1) % 41)));
+}
+
+TEST_F(PrefsCommandTest, AWriteThatCannotGetTheLockExitsOneAndSaysSo) {
+    ASSERT_EQ(Set("FPS_key", "30").code, 0);
+    const std::string before = ReadFile(file);
+    const std::filesystem::path lock = file.string() + PreferenceFile::kLockSuffix;
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    PrefsRequest request;
+    request.action = Action::Set;
+    request.file = file;
+    request.key = "FPS_key";
+    request.value = "40";
+    request.lockTimeout = std::chrono::milliseconds(100);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrefsCommand(request, out, err), 1);
+    EXPECT_NE(err.str().find("another program has held its lock"), std::string::npos) << err.str();
+    EXPECT_EQ(ReadFile(file), before);
+    ::close(held);
+    EXPECT_EQ(RunPrefsCommand(request, out, err), 0);
 }
 
 TEST_F(PrefsCommandTest, UnknownKeyIsRefusedUnlessForcedWithAKind) {
