@@ -98,7 +98,36 @@ void Session::Step(double realSeconds, const FrameHooks& hooks) {
     // The timer restarts every frame, so it never runs out here.
     if (themeTimerHeld_ && !themeTimerHeld_() && Manager::isActive())
         Manager::instance().startTimer = engine_->time().Now();
-    engine_->Step(realSeconds, hooks);
+    if (!file_) {
+        engine_->Step(realSeconds, hooks);
+        return;
+    }
+    // A frame's writes reach the file as one: a theme change stores gradient, shape and
+    // texture, each through its own edit.
+    file_->BeginBatch();
+    try {
+        engine_->Step(realSeconds, hooks);
+    } catch (...) {
+        EndFrameWrites();
+        throw;
+    }
+    EndFrameWrites();
+}
+
+void Session::EndFrameWrites() {
+    try {
+        file_->EndBatch();
+    } catch (const std::runtime_error& e) {
+        // The edits stay staged and go out with a later write; say so once per reason.
+        if (writeError_ != e.what()) {
+            writeError_ = e.what();
+            engine_->log().Warning(writeError_ + "; the settings stay as they are and are "
+                                                 "written later");
+        }
+        return;
+    }
+    if (!file_->hasUnwrittenEdits())
+        writeError_.clear();
 }
 
 } // namespace wp

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace wp {
 
@@ -60,6 +61,7 @@ public:
     void SetScreen(glm::ivec2 size);
 
     // One frame; realSeconds is what passed since the previous one (ignored in fixed step).
+    // With a file store, every edit of the frame goes to the file in one write after it.
     void Step(double realSeconds, const FrameHooks& hooks = {});
 
     // Asked before every frame whether this wallpaper rotates the themes; while it answers
@@ -68,9 +70,12 @@ public:
     void SetThemeTimerHeld(std::function<bool()> held) { themeTimerHeld_ = std::move(held); }
 
 private:
+    void EndFrameWrites();
+
     ComponentRegistry registry_;
     std::unique_ptr<Engine> engine_;
     std::shared_ptr<PreferenceFile> file_;
+    std::string writeError_; // the last failed write of a frame's edits, logged once
     std::function<bool()> themeTimerHeld_;
 };
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -137,6 +140,53 @@ TEST(SessionTest, OnlyTheWallpaperHoldingTheThemeTimerRotatesThemes) {
         else
             EXPECT_EQ(gradients, std::set<std::string>{"0"});
     }
+}
+
+TEST(SessionTest, AThemeChangeIsOneWriteOfTheFile) {
+    const test::PreferenceTestDir dir;
+    const auto path = dir.path() / "preferences.xml";
+    // Every frame changes gradient, shape and texture.
+    test::WriteFileInPlace(path,
+                           WritePreferenceXml({{"RandomTimer_key", std::string("0")},
+                                               {"RandomColorGradient_key", true},
+                                               {"RandomBehavior_key", true},
+                                               {"RandomParticle_key", true},
+                                               {"RandomColorGradientList_key", std::string("7")},
+                                               {"RandomBehaviorList_key", std::string("3")},
+                                               {"RandomParticleTypeList_key", std::string("2")}}));
+    SessionOptions options = Headless();
+    options.prefs = path;
+    options.prefsInMemory = false;
+    options.decodeTextures = false;
+    Session session(options);
+    ASSERT_NE(session.file(), nullptr);
+
+    // Each write renames a new file into place.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_MOVED_TO), 0);
+    const auto writes = [watch] {
+        int count = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+                count += event->len > 0 && std::string(event->name) == "preferences.xml";
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        session.Step(0);
+        EXPECT_EQ(writes(), 1);
+    }
+    ::close(watch);
+    const PreferenceMap stored = ParsePreferenceXml(test::ReadFile(path));
+    EXPECT_EQ(stored.at("ColorGradient_key"), PreferenceValue(std::string("7")));
+    EXPECT_EQ(stored.at("BehaviorType_key"), PreferenceValue(std::string("3")));
+    EXPECT_EQ(stored.at("ParticleType_key"), PreferenceValue(std::string("2")));
 }
 
 } // namespace
