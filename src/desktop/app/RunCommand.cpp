@@ -2,6 +2,7 @@
 
 #include "content/SceneError.h"
 #include "desktop/app/CommandCommon.h"
+#include "desktop/app/DesktopNotification.h"
 #include "desktop/app/DesktopSupervisor.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/SizeText.h"
@@ -109,6 +110,17 @@ public:
             err << "wallpaper run: " << e.what()
                 << "; edits of the preference file by other programs show after a restart\n";
         }
+    }
+
+    // A preference file that could not be read at start-up is said where the user looks:
+    // on the settings screen and as a desktop notification, not only on standard error.
+    void ReportLoadProblem() {
+        const PreferenceFile* file = session_.file();
+        if (file == nullptr || file->loadProblem().empty())
+            return;
+        screen_.SetNotice("The settings file could not be read: " + file->loadProblem());
+        SendDesktopNotification("Live wallpaper: the settings file could not be read",
+                                file->loadProblem());
     }
 
     // The lease that tells whether this wallpaper rotates the themes; let go while hidden.
@@ -388,6 +400,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                          ImGuiLayer::FontPxFor(window.size().y));
         RunLoop loop(window, sensors, *session, renderer, imgui);
         loop.WatchPreferences(err);
+        loop.ReportLoadProblem();
         loop.SetThemeLease(themeLease.get());
         loop.Run();
     } catch (const std::exception& e) {

@@ -186,6 +186,10 @@ void SettingsScreen::Draw() {
         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
     if (ImGui::Begin("##settings-screen", nullptr, kPanel)) {
         DrawHeader();
+        if (!notice_.empty()) {
+            WarningText(notice_);
+            Remember("Notice");
+        }
         if (!error_.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, kError);
             ImGui::TextWrapped("%s", error_.c_str());

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wp {
 
@@ -27,13 +28,17 @@ public:
     void Close();
     bool isOpen() const { return open_; }
 
+    // A message shown on top of every page until replaced (empty: none), e.g. that the
+    // preference file could not be read at start-up. Its widget id is "Notice".
+    void SetNotice(std::string text) { notice_ = std::move(text); }
+
     // Between ImGui NewFrame and Render. Reads every value fresh from the store, so edits
     // made elsewhere show at once, and writes the store on each change.
     void Draw();
 
     // Where the last Draw put a widget, in display pixels: a setting by its key, and
-    // "Close", "Reset", "Reset.Confirm", "Reset.Cancel", "BackgroundColor_key.Picker" (the
-    // open colour picker). nullopt when the last Draw showed no such widget.
+    // "Close", "Notice", "Reset", "Reset.Confirm", "Reset.Cancel", "BackgroundColor_key.Picker"
+    // (the open colour picker). nullopt when the last Draw showed no such widget.
     struct Rect {
         float x = 0, y = 0, width = 0, height = 0;
     };
@@ -62,6 +67,7 @@ private:
     bool colorPickerOpen_ = false;
     std::optional<std::int32_t> colorDragged_; // picked while the picker is held
     std::string error_;                        // the last write that failed, shown on top
+    std::string notice_;
     std::map<std::string, Rect, std::less<>> rects_;
 };
 

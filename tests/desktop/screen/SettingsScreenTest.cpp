@@ -244,6 +244,21 @@ TEST_F(SettingsScreenTest, EveryPageDrawsExactlyItsSettings) {
     EXPECT_FALSE(screen.WidgetRect("Close"));
 }
 
+TEST_F(SettingsScreenTest, ANoticeShowsOnEveryPageUntilCleared) {
+    screen.SetNotice("The settings file could not be read: it is a FIFO");
+    for (const SettingsScreenPage& page : SettingsScreenPages()) {
+        SCOPED_TRACE(std::string(page.name));
+        screen.Open(page);
+        Frame();
+        const auto notice = screen.WidgetRect("Notice");
+        ASSERT_TRUE(notice);
+        EXPECT_LT(notice->y, screen.WidgetRect("Close")->y + 100);
+    }
+    screen.SetNotice("");
+    Frame();
+    EXPECT_FALSE(screen.WidgetRect("Notice"));
+}
+
 TEST_F(SettingsScreenTest, DrawingOddStoredValuesWritesNothing) {
     // Values a hand-edited file may hold; the screen shows them and warns, but only a
     // user's change may write.

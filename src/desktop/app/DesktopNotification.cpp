@@ -1,0 +1,34 @@
+#include "desktop/app/DesktopNotification.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace wp {
+
+bool SendDesktopNotification(const std::string& summary, const std::string& body) {
+    std::string appName = "--app-name=wallpaper";
+    std::string program = "notify-send";
+    std::string endOfOptions = "--"; // a summary or body may start with a dash
+    std::string summaryArg = summary;
+    std::string bodyArg = body;
+    std::vector<char*> argv = {program.data(),    appName.data(), endOfOptions.data(),
+                               summaryArg.data(), bodyArg.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // Reaped on the side: without a notification daemon notify-send may take its time.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace wp
