@@ -82,12 +82,24 @@ cpu_ticks() {
     awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat"
 }
 
+# The top-level windows from the top of the stack down: the window manager's clients when
+# one runs (the root's children are then its frames), else the root's children.
+top_level_windows() {
+    local listed
+    listed=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*')
+    if [ -n "$listed" ]; then
+        echo "$listed" | tac
+    else
+        xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'
+    fi
+}
+
 # The ids of the mapped top-level windows whose _NET_WM_WINDOW_TYPE is TYPE (e.g. DESKTOP,
 # NORMAL) and whose name matches PATTERN, from the top of the stack down.
 windows_of_type() {
     local type=$1 pattern=${2:-}
     local id
-    for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
+    for id in $(top_level_windows); do
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$type" ||
             continue
         xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
@@ -103,4 +115,42 @@ window_geometry() {
     xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x=$4}
         /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2}
         END {print x "," y " " w "x" h}'
+}
+
+# A window manager that keeps the stacking list and window states, and, with "composited",
+# a compositor under it (where X11 itself no longer tells a covered window).
+start_desktop_session() {
+    if [ "${1:-}" = composited ]; then
+        start_bg xcompmgr xcompmgr
+    fi
+    start_bg openbox openbox --sm-disable
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_for 30 wm_ready || fail "the window manager did not start"
+}
+
+# A preference file for quick tests: a low frame rate keeps the CPU rasteriser's share small.
+write_quick_prefs() {
+    cat >"$1" <<'XML'
+<?xml version='1.0' encoding='utf-8' standalone='yes' ?>
+<map>
+    <string name="FPS_key">15</string>
+</map>
+XML
+}
+
+# The pid of the supervised wallpaper process drawing on monitor NAME, children of PARENT.
+wallpaper_on() {
+    local parent=$1 name=$2 pid
+    for pid in $(pgrep -P "$parent"); do
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "--output $name " && echo "$pid"
+    done
+}
+
+# CPU ticks PID uses over SECONDS.
+cpu_over() {
+    local before after
+    before=$(cpu_ticks "$1") || return 1
+    sleep "$2"
+    after=$(cpu_ticks "$1") || return 1
+    echo $((after - before))
 }

@@ -53,8 +53,9 @@ std::vector<std::string> OwnArguments() {
 class ProcessLauncher : public ChildLauncher {
 public:
     explicit ProcessLauncher(const sigset_t& parentMask) : parentMask_(parentMask) {
+        // The program file itself, found again through /proc (the name it was started by
+        // may be relative or found on PATH); argv[0] stays as typed, for ps and top.
         arguments_ = OwnArguments();
-        arguments_[0] = "/proc/self/exe";
     }
 
     int Start(const OutputInfo& output) override {
