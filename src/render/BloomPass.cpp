@@ -2,6 +2,9 @@
 
 #include "render/GlTexture.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace wp {
 
 namespace {
@@ -50,20 +53,27 @@ void main() {
 }
 )";
 
+// Only the glow: it is blended onto the scene, which is already in the framebuffer.
 constexpr const char* kCompositeFragment = R"(#version 300 es
 precision highp float;
-uniform sampler2D uScene;
 uniform sampler2D uNear;
 uniform sampler2D uFar;
 uniform vec2 uWeights;
-in vec2 vUv;
+uniform vec2 uInvSize;
 out vec4 outColor;
 void main() {
-    vec4 s = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0);
-    vec3 glow = texture(uNear, vUv).rgb * uWeights.x + texture(uFar, vUv).rgb * uWeights.y;
-    outColor = vec4(s.rgb + glow, s.a);
+    vec2 uv = gl_FragCoord.xy * uInvSize;
+    vec3 glow = texture(uNear, uv).rgb * uWeights.x + texture(uFar, uv).rgb * uWeights.y;
+    outColor = vec4(glow, 0.0);
 }
 )";
+
+// How far the glow reaches from what was drawn, in frame pixels: the downsampling tents
+// and the two blurs together spread light about 73 pixels; beyond that it is exactly zero.
+constexpr float kReachPx = 80.0f;
+// Texels past a level's region that are cleared, so that its blur and the next level's
+// downsample read zero there, never an older frame's light.
+constexpr int kClearMargin = 6;
 
 int Half(int v) {
     return v > 1 ? (v + 1) / 2 : 1;
@@ -79,9 +89,9 @@ BloomPass::BloomPass()
     uDownSubtract_ = downsample_.Uniform("uSubtract");
     uBlurStep_ = blur_.Uniform("uStep");
     uWeights_ = composite_.Uniform("uWeights");
+    uInvSize_ = composite_.Uniform("uInvSize");
     downsample_.SetSampler("uSource", 0);
     blur_.SetSampler("uSource", 0);
-    composite_.SetSampler("uScene", 0);
     composite_.SetSampler("uNear", 1);
     composite_.SetSampler("uFar", 2);
     empty_.Create();
@@ -91,31 +101,59 @@ BloomPass::BloomPass()
         format_ = GL_RGBA16F;
 }
 
-void BloomPass::MakeLevel(Level& level, int w, int h) {
+void BloomPass::MakeLevel(Level& level, int w, int h, int divisor) {
     level.width = w;
     level.height = h;
+    level.divisor = divisor;
     gl::MakeColorTarget(level.texture, level.framebuffer, format_, w, h);
+    // Nothing outside a frame's region is ever drawn: start from no light.
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void BloomPass::Ensure(int widthPx, int heightPx) {
-    if (widthPx == width_ && heightPx == height_)
+void BloomPass::Ensure(int widthPx, int heightPx, int resolution) {
+    if (widthPx == width_ && heightPx == height_ && resolution == resolution_)
         return;
     width_ = widthPx;
     height_ = heightPx;
+    resolution_ = resolution;
     const int w2 = Half(widthPx), h2 = Half(heightPx);
     const int w4 = Half(w2), h4 = Half(h2);
     const int w8 = Half(w4), h8 = Half(h4);
-    MakeLevel(half_, w2, h2);
-    MakeLevel(quarter_, w4, h4);
-    MakeLevel(quarterScratch_, w4, h4);
-    MakeLevel(eighth_, w8, h8);
-    MakeLevel(eighthScratch_, w8, h8);
+    if (resolution == 0) {
+        MakeLevel(half_, w2, h2, 2);
+    } else {
+        half_.texture.Reset();
+        half_.framebuffer.Reset();
+    }
+    MakeLevel(quarter_, w4, h4, 4);
+    MakeLevel(quarterScratch_, w4, h4, 4);
+    MakeLevel(eighth_, w8, h8, 8);
+    MakeLevel(eighthScratch_, w8, h8, 8);
 }
 
-void BloomPass::Downsample(GLuint source, int sourceW, int sourceH, const Level& target,
+void BloomPass::Region(Level& level) const {
+    const auto d = static_cast<float>(level.divisor);
+    level.x0 = std::clamp(static_cast<int>(std::floor(glow_.x0 / d)) - 2, 0, level.width);
+    level.y0 = std::clamp(static_cast<int>(std::floor(glow_.y0 / d)) - 2, 0, level.height);
+    level.x1 = std::clamp(static_cast<int>(std::ceil(glow_.x1 / d)) + 2, 0, level.width);
+    level.y1 = std::clamp(static_cast<int>(std::ceil(glow_.y1 / d)) + 2, 0, level.height);
+    // Zero around the region, for the reads that reach past it.
+    const int cx0 = std::max(level.x0 - kClearMargin, 0),
+              cy0 = std::max(level.y0 - kClearMargin, 0);
+    const int cx1 = std::min(level.x1 + kClearMargin, level.width);
+    const int cy1 = std::min(level.y1 + kClearMargin, level.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, level.framebuffer.id());
+    glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, level.width, level.height);
+    glScissor(level.x0, level.y0, level.x1 - level.x0, level.y1 - level.y0);
+}
+
+void BloomPass::Downsample(GLuint source, int sourceW, int sourceH, Level& target,
                            const float subtract[3]) {
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer.id());
-    glViewport(0, 0, target.width, target.height);
+    Region(target);
     downsample_.Use();
     glUniform2f(uDownTexel_, 1.0f / static_cast<float>(sourceW),
                 1.0f / static_cast<float>(sourceH));
@@ -126,44 +164,82 @@ void BloomPass::Downsample(GLuint source, int sourceW, int sourceH, const Level&
 }
 
 void BloomPass::Blur(Level& image, Level& scratch) {
+    Region(scratch);
     blur_.Use();
     glActiveTexture(GL_TEXTURE0);
-    glViewport(0, 0, image.width, image.height);
-    glBindFramebuffer(GL_FRAMEBUFFER, scratch.framebuffer.id());
     glBindTexture(GL_TEXTURE_2D, image.texture.id());
     glUniform2f(uBlurStep_, 1.0f / static_cast<float>(image.width), 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindFramebuffer(GL_FRAMEBUFFER, image.framebuffer.id());
+    glScissor(image.x0, image.y0, image.x1 - image.x0, image.y1 - image.y0);
     glBindTexture(GL_TEXTURE_2D, scratch.texture.id());
     glUniform2f(uBlurStep_, 0.0f, 1.0f / static_cast<float>(image.height));
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void BloomPass::Apply(GLuint sceneTexture, const float background[3], GLuint outputFramebuffer,
-                      int widthPx, int heightPx, float intensity) {
-    Ensure(widthPx, heightPx);
+bool BloomPass::Build(GLuint sceneTexture, const float background[3], int widthPx, int heightPx,
+                      const PixelRect& drawn, int resolution) {
+    glow_ = PixelRect{};
+    if (drawn.empty())
+        return false;
+    Ensure(widthPx, heightPx, resolution);
+    glow_.Add(drawn);
+    glow_.x0 = std::max(glow_.x0 - kReachPx, 0.0f);
+    glow_.y0 = std::max(glow_.y0 - kReachPx, 0.0f);
+    glow_.x1 = std::min(glow_.x1 + kReachPx, static_cast<float>(widthPx));
+    glow_.y1 = std::min(glow_.y1 + kReachPx, static_cast<float>(heightPx));
+    if (glow_.empty())
+        return false;
+
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
     glBindVertexArray(empty_.id());
     const float none[3] = {0, 0, 0};
-    Downsample(sceneTexture, widthPx, heightPx, half_, background);
-    Downsample(half_.texture.id(), half_.width, half_.height, quarter_, none);
+    if (resolution == 0) {
+        Downsample(sceneTexture, widthPx, heightPx, half_, background);
+        Downsample(half_.texture.id(), half_.width, half_.height, quarter_, none);
+    } else {
+        // Four bilinear taps a frame pixel off the centre average the 4x4 pixels a quarter
+        // texel covers.
+        Downsample(sceneTexture, widthPx, heightPx, quarter_, background);
+    }
     Blur(quarter_, quarterScratch_);
     Downsample(quarter_.texture.id(), quarter_.width, quarter_.height, eighth_, none);
     Blur(eighth_, eighthScratch_);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    return true;
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, outputFramebuffer);
-    glViewport(0, 0, widthPx, heightPx);
+void BloomPass::Composite(GLuint framebuffer, float intensity) {
+    if (glow_.empty())
+        return;
+    glBindVertexArray(empty_.id());
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width_, height_);
+    const auto x0 = static_cast<int>(std::floor(glow_.x0)),
+               y0 = static_cast<int>(std::floor(glow_.y0));
+    const auto x1 = static_cast<int>(std::ceil(glow_.x1)),
+               y1 = static_cast<int>(std::ceil(glow_.y1));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    // The scene's alpha stays.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
     composite_.Use();
     glUniform2f(uWeights_, 0.6f * intensity, 0.9f * intensity);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTexture);
+    glUniform2f(uInvSize_, 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, quarter_.texture.id());
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, eighth_.texture.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(0);
 }
 

@@ -1,8 +1,10 @@
 // The glow: what the scene added over the background is downsampled to a quarter and an
 // eighth of the frame, blurred, and added back. Where nothing was drawn nearby the glow
-// is exactly zero, so background pixels keep their exact colour.
+// is exactly zero, so background pixels keep their exact colour, and all of it is done
+// only around the pixels the scene drew into.
 #pragma once
 
+#include "render/FrameView.h"
 #include "render/GlName.h"
 #include "render/GlProgram.h"
 
@@ -12,30 +14,38 @@ class BloomPass {
 public:
     BloomPass();
 
-    // Reads the resolved scene, writes scene + glow into outputFramebuffer (same size).
-    // background is the cleared colour (0..1) that the glow leaves out.
-    void Apply(GLuint sceneTexture, const float background[3], GLuint outputFramebuffer,
-               int widthPx, int heightPx, float intensity);
+    // Blurs what the scene in sceneTexture added over background (the cleared colour,
+    // 0..1) inside drawn into the glow's levels; false when nothing was drawn. resolution 0
+    // starts from half the frame's size, 1 from a quarter (cheaper, a little coarser).
+    bool Build(GLuint sceneTexture, const float background[3], int widthPx, int heightPx,
+               const PixelRect& drawn, int resolution);
+    // Adds the glow built last onto framebuffer, which holds the same scene.
+    void Composite(GLuint framebuffer, float intensity);
 
 private:
     struct Level {
         gl::Texture texture;
         gl::Framebuffer framebuffer;
         int width = 0, height = 0;
+        int divisor = 1;                    // frame pixels per texel
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // this frame's region, texels
     };
-    void Ensure(int widthPx, int heightPx);
-    void MakeLevel(Level& level, int w, int h);
-    void Downsample(GLuint source, int sourceW, int sourceH, const Level& target,
+    void Ensure(int widthPx, int heightPx, int resolution);
+    void MakeLevel(Level& level, int w, int h, int divisor);
+    // Sets the level's region for this frame, clears around it, binds it and scissors to it.
+    void Region(Level& level) const;
+    void Downsample(GLuint source, int sourceW, int sourceH, Level& target,
                     const float subtract[3]);
     void Blur(Level& image, Level& scratch);
 
     gl::Program downsample_;
     gl::Program blur_;
     gl::Program composite_;
-    GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_;
+    GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_, uInvSize_;
     gl::VertexArray empty_;
     GLenum format_ = GL_RGBA8;
-    int width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0, resolution_ = -1;
+    PixelRect glow_; // frame pixels the glow reaches this frame
     Level half_, quarter_, quarterScratch_, eighth_, eighthScratch_;
 };
 

@@ -19,12 +19,11 @@ void CheckComplete(const char* what) {
 
 } // namespace
 
-void FrameTargets::Ensure(int widthPx, int heightPx, int samples, bool needResolve) {
+void FrameTargets::Ensure(int widthPx, int heightPx, int samples) {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples = samples <= 1 ? 1 : (samples > maxSamples ? maxSamples : samples);
-    if (widthPx == width_ && heightPx == height_ && samples == samples_ &&
-        needResolve == needResolve_)
+    if (widthPx == width_ && heightPx == height_ && samples == samples_)
         return;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -35,17 +34,9 @@ void FrameTargets::Ensure(int widthPx, int heightPx, int samples, bool needResol
     width_ = widthPx;
     height_ = heightPx;
     samples_ = samples;
-    needResolve_ = needResolve;
 
     gl::MakeColorTarget(outputTexture_, outputFbo_, GL_RGBA8, widthPx, heightPx);
     CheckComplete("output");
-    if (needResolve) {
-        gl::MakeColorTarget(resolveTexture_, resolveFbo_, GL_RGBA8, widthPx, heightPx);
-        CheckComplete("resolve");
-    } else {
-        resolveFbo_.Reset();
-        resolveTexture_.Reset();
-    }
     if (samples > 1) {
         glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_.Create());
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, widthPx, heightPx);
@@ -62,14 +53,14 @@ void FrameTargets::Ensure(int widthPx, int heightPx, int samples, bool needResol
 GLuint FrameTargets::sceneFramebuffer() const {
     if (msaaFbo_)
         return msaaFbo_.id();
-    return needResolve_ ? resolveFbo_.id() : outputFbo_.id();
+    return outputFbo_.id();
 }
 
 void FrameTargets::Resolve() {
     if (!msaaFbo_)
         return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_.id());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, needResolve_ ? resolveFbo_.id() : outputFbo_.id());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outputFbo_.id());
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
 }

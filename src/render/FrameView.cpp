@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wp {
@@ -38,6 +39,26 @@ glm::vec3 FrameView::ToEye(const glm::vec3& viewPoint) const {
         return {0.0f, 0.0f, -1.0f};
     const float len = glm::length(viewPoint);
     return len > 0.0f ? -viewPoint / len : glm::vec3(0.0f, 0.0f, -1.0f);
+}
+
+glm::vec2 FrameView::ToPixel(const glm::vec3& viewPoint) const {
+    const glm::vec4 clip = projection * glm::vec4(viewPoint, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(0.5f * ndc.x + 0.5f) * static_cast<float>(widthPx),
+            (0.5f * ndc.y + 0.5f) * static_cast<float>(heightPx)};
+}
+
+void FrameView::Cover(PixelRect& drawn, const glm::vec3& viewPoint, float radiusWorld) const {
+    const float worldPerPixel = WorldPerPixel(viewPoint);
+    if (!(worldPerPixel > 0.0f)) {
+        drawn.Add(0.0f, 0.0f, 0.0f);
+        drawn.Add(static_cast<float>(widthPx), static_cast<float>(heightPx), 0.0f);
+        return;
+    }
+    const glm::vec2 p = ToPixel(viewPoint);
+    // Thin lines are widened to the minimum width.
+    const float radiusPx = std::max(radiusWorld / worldPerPixel, minLineWidthPx) + 1.0f;
+    drawn.Add(p.x, p.y, radiusPx);
 }
 
 } // namespace wp

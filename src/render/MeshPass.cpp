@@ -174,6 +174,9 @@ int MeshPass::AddSprite(const SpriteRenderer& sprite, const FrameView& view, Tex
     const glm::vec3 topLeft = corner(-hx, hy), topRight = corner(hx, hy);
     const glm::vec3 bottomLeft = corner(-hx, -hy), bottomRight = corner(hx, -hy);
     const RgbaF& c = sprite.color;
+    // Both blend modes scale the sprite by its alpha: a transparent one adds nothing.
+    if (!(c.a > 0.0f))
+        return -1;
 
     Item item;
     item.first = static_cast<GLint>(vertices_.size());
@@ -194,9 +197,11 @@ int MeshPass::AddSprite(const SpriteRenderer& sprite, const FrameView& view, Tex
     return static_cast<int>(items_.size()) - 1;
 }
 
-void MeshPass::Upload() {
+void MeshPass::Upload(const FrameView& view, PixelRect& drawn) {
     if (vertices_.empty())
         return;
+    for (const Vertex& v : vertices_)
+        view.Cover(drawn, {v.position[0], v.position[1], v.position[2]}, 0.0f);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
     gl::StreamArrayBuffer<Vertex>(vertices_, bufferCapacity_, bufferCapacity_ * 2);
 }

@@ -16,6 +16,7 @@ class Log;
 class SpriteRenderer;
 class TextureCache;
 struct FrameView;
+struct PixelRect;
 
 class MeshPass {
 public:
@@ -25,11 +26,12 @@ public:
     // Adds the camera-facing strip of a line renderer; returns its item, or -1 when it
     // draws nothing (fewer than two positions, no length).
     int AddLine(const LineRenderer& line, const FrameView& view, TextureCache& textures, Log* log);
-    // Adds a sprite's quad; returns its item.
+    // Adds a sprite's quad; returns its item, or -1 when it draws nothing (transparent).
     int AddSprite(const SpriteRenderer& sprite, const FrameView& view, TextureCache& textures,
                   Log* log);
-    // Sends the frame's vertices to the GPU, once, before the first Draw.
-    void Upload();
+    // Sends the frame's vertices to the GPU, once, before the first Draw, and grows drawn
+    // by them.
+    void Upload(const FrameView& view, PixelRect& drawn);
     void Draw(int item, const FrameView& view);
 
 private:

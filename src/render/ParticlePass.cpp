@@ -43,7 +43,7 @@ ParticlePass::ParticlePass() : program_("particles", kVertexShader, gl::kTintedT
 ParticlePass::~ParticlePass() = default;
 
 void ParticlePass::Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
-                        const FrameView& view, TextureCache& textures, Log* log) {
+                        const FrameView& view, TextureCache& textures, Log* log, PixelRect& drawn) {
     const ParticleView v = system.particleView();
     if (v.count <= 0)
         return;
@@ -59,6 +59,8 @@ void ParticlePass::Draw(const ParticleSystem& system, const ParticleSystemRender
             continue;
         const glm::vec3& p = v.worldPositions[i];
         b.cpu.push_back({{p.x, p.y, p.z}, v.size[i], {c.r, c.g, c.b, c.a}});
+        // Half the quad's diagonal.
+        view.Cover(drawn, glm::vec3(view.view * glm::vec4(p, 1.0f)), 0.7072f * v.size[i]);
     }
     if (b.cpu.empty())
         return;

@@ -15,6 +15,7 @@ class ParticleSystem;
 class ParticleSystemRenderer;
 class TextureCache;
 struct FrameView;
+struct PixelRect;
 
 class ParticlePass {
 public:
@@ -22,8 +23,9 @@ public:
     ~ParticlePass();
 
     void BeginFrame() { used_ = 0; }
+    // Draws and grows drawn by the particles' quads.
     void Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
-              const FrameView& view, TextureCache& textures, Log* log);
+              const FrameView& view, TextureCache& textures, Log* log, PixelRect& drawn);
 
 private:
     struct Instance {

@@ -19,7 +19,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstring>
+#include <ctime>
 
 namespace wp {
 
@@ -48,6 +48,26 @@ struct SceneRenderer::Impl {
     TextPass text;
     std::vector<Renderer*> renderers;
     std::vector<DrawItem> items;
+    bool timing = false;
+    PassSeconds passSeconds{};
+    std::clock_t passStart = 0;
+
+    void StartTiming() {
+        if (!timing)
+            return;
+        glFinish();
+        passStart = std::clock();
+    }
+    // Charges the CPU time since the last mark to pass.
+    void EndPass(RenderPass pass) {
+        if (!timing)
+            return;
+        glFinish();
+        const std::clock_t now = std::clock();
+        passSeconds[static_cast<std::size_t>(pass)] +=
+            static_cast<double>(now - passStart) / CLOCKS_PER_SEC;
+        passStart = now;
+    }
 };
 
 SceneRenderer::SceneRenderer(RenderSettings settings) : impl_(std::make_unique<Impl>(settings)) {}
@@ -66,13 +86,26 @@ int SceneRenderer::height() const {
     return impl_->targets.height();
 }
 
+void SceneRenderer::SetPassTiming(bool on) {
+    impl_->timing = on;
+}
+
+const PassSeconds& SceneRenderer::passCpuSeconds() const {
+    return impl_->passSeconds;
+}
+
+void SceneRenderer::ResetPassTimes() {
+    impl_->passSeconds = {};
+}
+
 void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx, int heightPx) {
     Impl& m = *impl_;
     const RenderSettings& s = m.settings;
     const bool glow = s.bloom && s.bloomIntensity > 0.0f;
-    m.targets.Ensure(widthPx, heightPx, s.msaaSamples, glow);
+    m.targets.Ensure(widthPx, heightPx, s.msaaSamples);
     const FrameView view = FrameView::Of(camera, widthPx, heightPx, s.minLineWidthPx);
     Log* log = &scene.engine().log();
+    m.StartTiming();
 
     // A window's GL state may have been changed by others (a GUI library): set all we rely on.
     glDisable(GL_DITHER);
@@ -94,6 +127,7 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     glClearColor(background[0], background[1], background[2], background[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    m.EndPass(RenderPass::Clear);
 
     m.renderers.clear();
     scene.FindAllOfType(m.renderers);
@@ -126,27 +160,35 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
-    m.meshes.Upload();
+    PixelRect drawn;
+    m.meshes.Upload(view, drawn);
     m.trails.BeginFrame();
     m.particles.BeginFrame();
     for (const DrawItem& item : m.items) {
         if (item.emitter) {
             m.trails.Draw(*item.emitter, *item.emitterRenderer, view, m.textures, log,
-                          s.trailSubdivisions);
+                          s.trailSubdivisions, drawn);
+            m.EndPass(RenderPass::Trails);
             if (item.emitterRenderer->renderParticles)
-                m.particles.Draw(*item.emitter, *item.emitterRenderer, view, m.textures, log);
+                m.particles.Draw(*item.emitter, *item.emitterRenderer, view, m.textures, log,
+                                 drawn);
         } else {
             m.meshes.Draw(item.mesh, view);
         }
+        m.EndPass(RenderPass::Particles);
     }
 
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m.targets.Resolve();
-    if (glow)
-        m.bloom.Apply(m.targets.resolvedTexture(), background, m.targets.outputFramebuffer(),
-                      widthPx, heightPx, s.bloomIntensity);
+    m.EndPass(RenderPass::Composite);
+    if (glow && m.bloom.Build(m.targets.outputTexture(), background, widthPx, heightPx, drawn,
+                              s.glowResolution)) {
+        m.EndPass(RenderPass::Glow);
+        m.bloom.Composite(m.targets.outputFramebuffer(), s.bloomIntensity);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, m.targets.outputFramebuffer());
+    m.EndPass(RenderPass::Composite);
     m.textures.Purge();
 }
 

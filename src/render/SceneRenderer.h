@@ -10,6 +10,7 @@
 #include "platform/engine/Gui.h"
 #include "render/RenderSettings.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,6 +20,12 @@ namespace wp {
 
 class Camera;
 class Scene;
+
+// The parts of a frame whose cost is measured apart: the clear, particles with sprites and
+// lines, trails, the glow's blurred levels, and the resolve with the glow added back.
+enum class RenderPass { Clear, Particles, Trails, Glow, Composite };
+inline constexpr int kRenderPassCount = 5;
+using PassSeconds = std::array<double, kRenderPassCount>;
 
 class SceneRenderer {
 public:
@@ -46,6 +53,13 @@ public:
 
     int width() const;
     int height() const;
+
+    // When on, Render waits for the GL after each pass and adds the process's CPU time over
+    // it (all threads: a CPU rasteriser draws on threads of its own) to passCpuSeconds. The
+    // waits stall the pipeline, so only benchmarks turn it on.
+    void SetPassTiming(bool on);
+    const PassSeconds& passCpuSeconds() const;
+    void ResetPassTimes();
 
 private:
     struct Impl;

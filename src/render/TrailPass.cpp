@@ -23,6 +23,11 @@ constexpr int kPointsWidth = 2048;
 constexpr int kPointsWidthLog2 = 11;
 // Samples of the colour and width over the trail, blended linearly in the shader.
 constexpr int kLookupSize = 256;
+// The shortest curve sample a trail is drawn with, in pixels: shorter ones cost vertices
+// and show nothing.
+constexpr float kMinSamplePx = 1.0f;
+// Trails are drawn in about this many groups of similar point counts.
+constexpr int kCountGroups = 8;
 
 constexpr const char* kVertexShader = R"(#version 300 es
 precision highp float;
@@ -130,8 +135,35 @@ struct TrailPass::Batch {
     bool lookupValid = false;
     Gradient lookupColor;
     std::vector<glm::vec2> lookupWidth;
-    std::vector<Instance> cpu;
+    std::vector<Instance> unsorted;
+    std::vector<Instance> cpu; // sorted by count, as uploaded
+    std::vector<std::int32_t> histogram;
 };
+
+int TrailPass::SortByCount(Batch& b) {
+    int maxCount = 0;
+    for (const Instance& i : b.unsorted)
+        maxCount = std::max(maxCount, static_cast<int>(i.count));
+    b.histogram.assign(static_cast<std::size_t>(maxCount) + 2, 0);
+    for (const Instance& i : b.unsorted)
+        ++b.histogram[static_cast<std::size_t>(i.count) + 1];
+    for (std::size_t c = 1; c < b.histogram.size(); ++c)
+        b.histogram[c] += b.histogram[c - 1];
+    b.cpu.resize(b.unsorted.size());
+    for (const Instance& i : b.unsorted)
+        b.cpu[static_cast<std::size_t>(b.histogram[static_cast<std::size_t>(i.count)]++)] = i;
+    return maxCount;
+}
+
+void TrailPass::PointInstancesAt(std::size_t offsetBytes) {
+    const auto at = [offsetBytes](std::size_t member) {
+        return reinterpret_cast<const void*>(offsetBytes + member);
+    };
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, head)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribIPointer(2, 2, GL_INT, stride, at(offsetof(Instance, first)));
+}
 
 TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFragment) {
     uToView_ = program_.Uniform("uToView");
@@ -150,15 +182,18 @@ TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFra
 
 TrailPass::~TrailPass() = default;
 
-bool TrailPass::Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
-                     std::int64_t maxTexels, int& maxCount) {
+bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int64_t maxTexels,
+                     PixelRect& drawn) {
+    const TrailSettings& trails = *f.trails;
+    const FrameView& view = *f.view;
+    const float minSegment2 = f.minSegmentPx * f.minSegmentPx;
     for (int i = 0; i < v.trailCount; ++i) {
         const std::int32_t count = v.pointCount[i];
         if (count <= 0)
             continue;
         const RgbaF c =
             trails.colorOverLifetime.Evaluate(v.normalisedAge[i], RandomBlend(v.randomSeed[i])) *
-            tint;
+            f.tint;
         const float width = trails.widthMultiplier * (trails.sizeAffectsWidth ? v.size[i] : 1.0f);
         // Additive: a transparent or zero-width trail adds nothing.
         if (!(c.a > 0.0f) || !(width > 0.0f))
@@ -166,17 +201,44 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const TrailSettings& trails, 
         const auto first = static_cast<std::int64_t>(b.cpuPoints.size());
         if (first + count > maxTexels)
             return false;
-        // Only the trail's own recorded points go up, so no stale or empty storage slot
-        // is ever drawn.
-        for (int k = 0; k < count; ++k)
-            b.cpuPoints.push_back(v.Point(i, k));
+        const float radius = 0.5f * width * f.maxWidthOverTrail;
+
+        // Only the trail's own recorded points go up, so no stale or empty storage slot is
+        // ever drawn; of those, only ones at least minSegmentPx from the last one kept, so
+        // no curve sample is shorter than a pixel. The oldest point always stays: it is
+        // where the trail ends.
         const glm::vec3& h = v.headPositions[i];
-        b.cpu.push_back({{h.x, h.y, h.z},
-                         width,
-                         {c.r, c.g, c.b, c.a},
-                         static_cast<std::int32_t>(first),
-                         count});
-        maxCount = std::max(maxCount, static_cast<int>(count));
+        glm::vec3 at = glm::vec3(f.toView * glm::vec4(h, 1.0f));
+        view.Cover(drawn, at, radius);
+        glm::vec2 last = view.ToPixel(at);
+        bool thin = view.WorldPerPixel(at) > 0.0f;
+        std::int32_t kept = 0;
+        for (int k = 0; k < count; ++k) {
+            const glm::vec4& p = v.Point(i, k);
+            at = glm::vec3(f.toView * glm::vec4(glm::vec3(p), 1.0f));
+            const float worldPerPixel = view.WorldPerPixel(at);
+            if (!(worldPerPixel > 0.0f)) {
+                // At or behind the eye: no pixel distance to thin by.
+                thin = false;
+                view.Cover(drawn, at, radius);
+                b.cpuPoints.push_back(p);
+                ++kept;
+                continue;
+            }
+            const glm::vec2 px = view.ToPixel(at);
+            drawn.Add(px.x, px.y, std::max(radius / worldPerPixel, view.minLineWidthPx) + 2.0f);
+            const glm::vec2 d = px - last;
+            const bool farEnough = !thin || glm::dot(d, d) >= minSegment2;
+            if (k == count - 1 && !farEnough && kept > 0) {
+                b.cpuPoints.back() = p;
+            } else if (farEnough || k == count - 1) {
+                b.cpuPoints.push_back(p);
+                ++kept;
+                last = px;
+            }
+        }
+        b.unsorted.push_back(
+            {{h.x, h.y, h.z}, width, {c.r, c.g, c.b, c.a}, static_cast<std::int32_t>(first), kept});
     }
     return true;
 }
@@ -212,7 +274,8 @@ void TrailPass::UpdateLookup(Batch& b, const TrailSettings& trails) {
 }
 
 void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
-                     const FrameView& view, TextureCache& textures, Log* log, int subdivisions) {
+                     const FrameView& view, TextureCache& textures, Log* log, int subdivisions,
+                     PixelRect& drawn) {
     const TrailSettings& trails = system.trails;
     if (!trails.enabled)
         return;
@@ -225,23 +288,30 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
         batches_.push_back(std::make_unique<Batch>());
     Batch& b = *batches_[static_cast<std::size_t>(used_++)];
 
-    const RgbaF tint = renderer.trailMaterial ? renderer.trailMaterial->color : RgbaF{1, 1, 1, 1};
-    b.cpu.clear();
+    const int s = std::clamp(subdivisions, 1, 8);
+    PackFrame frame;
+    frame.trails = &trails;
+    frame.view = &view;
+    frame.toView = view.view * live.pointsToWorld;
+    frame.tint = renderer.trailMaterial ? renderer.trailMaterial->color : RgbaF{1, 1, 1, 1};
+    frame.maxWidthOverTrail = std::max(trails.widthOverTrail.MaxValue(), 0.0f);
+    frame.minSegmentPx = kMinSamplePx * static_cast<float>(s);
+    b.unsorted.clear();
     b.cpuPoints.clear();
-    int maxCount = 0;
     const std::int64_t maxTexels =
         static_cast<std::int64_t>(kPointsWidth) * static_cast<std::int64_t>(maxTextureSize_);
-    const bool fits = Pack(b, live, trails, tint, maxTexels, maxCount) &&
-                      Pack(b, orphans, trails, tint, maxTexels, maxCount);
+    const bool fits =
+        Pack(b, live, frame, maxTexels, drawn) && Pack(b, orphans, frame, maxTexels, drawn);
     if (!fits && log && !warnedTooMany_) {
         log->Warning("trails of " + system.sceneObject().name() + ": only " +
-                     std::to_string(b.cpu.size()) + " of " +
+                     std::to_string(b.unsorted.size()) + " of " +
                      std::to_string(live.trailCount + orphans.trailCount) +
                      " fit in a texture; the rest are not drawn");
     }
     warnedTooMany_ = warnedTooMany_ || !fits;
-    if (b.cpu.empty())
+    if (b.unsorted.empty())
         return;
+    const int maxCount = SortByCount(b);
 
     // Points: grow the texture when needed (rare), then one upload.
     const auto totalTexels = static_cast<std::int64_t>(b.cpuPoints.size());
@@ -278,10 +348,8 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
                                               log));
 
     program_.Use();
-    const glm::mat4 toView = view.view * live.pointsToWorld;
-    glUniformMatrix4fv(uToView_, 1, GL_FALSE, glm::value_ptr(toView));
+    glUniformMatrix4fv(uToView_, 1, GL_FALSE, glm::value_ptr(frame.toView));
     glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(view.projection));
-    const int s = std::clamp(subdivisions, 1, 8);
     glUniform1i(uSubdivisions_, s);
     glUniform1f(uNow_, live.now);
     glUniform1f(uInvLifetime_, live.lifetime > 0.0f ? 1.0f / live.lifetime : 0.0f);
@@ -291,8 +359,22 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 2 * (maxCount * s + 1),
-                          static_cast<GLsizei>(b.cpu.size()));
+    // Each trail draws about its own points, not as many as the longest: the records are
+    // sorted by point count and drawn in a few groups, each as long as its longest trail
+    // (the shader folds a shorter trail's extra vertices onto its tail).
+    const int groupSpan = std::max(1, (maxCount + kCountGroups - 1) / kCountGroups);
+    std::size_t begin = 0;
+    while (begin < b.cpu.size()) {
+        const std::int32_t limit = (b.cpu[begin].count + groupSpan - 1) / groupSpan * groupSpan;
+        std::size_t end = begin;
+        std::int32_t longest = 0;
+        while (end < b.cpu.size() && b.cpu[end].count <= limit)
+            longest = std::max(longest, b.cpu[end++].count);
+        PointInstancesAt(begin * sizeof(Instance));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 2 * (longest * s + 1),
+                              static_cast<GLsizei>(end - begin));
+        begin = end;
+    }
     glBindVertexArray(0);
 }
 

@@ -10,6 +10,9 @@
 #include "render/GlName.h"
 #include "render/GlProgram.h"
 
+#include <glm/mat4x4.hpp>
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +23,7 @@ class Log;
 class ParticleSystemRenderer;
 class TextureCache;
 struct FrameView;
+struct PixelRect;
 
 class TrailPass {
 public:
@@ -29,9 +33,11 @@ public:
     // Starts a frame: batches are handed out again from the first.
     void BeginFrame() { used_ = 0; }
     // Uploads and draws the trails of one emitter, live ones and those that outlive their
-    // particles. subdivisions (1..8) curve samples per recorded segment.
+    // particles, and grows drawn by them. subdivisions (1..8) curve samples per recorded
+    // segment.
     void Draw(const ParticleSystem& system, const ParticleSystemRenderer& renderer,
-              const FrameView& view, TextureCache& textures, Log* log, int subdivisions);
+              const FrameView& view, TextureCache& textures, Log* log, int subdivisions,
+              PixelRect& drawn);
 
 private:
     struct Instance {
@@ -43,10 +49,23 @@ private:
     };
     struct Batch;
 
-    // Appends the drawn trails of v to the batch; false when their points would pass
-    // maxTexels (the trails from there on are left out).
-    bool Pack(Batch& b, const TrailView& v, const TrailSettings& trails, const RgbaF& tint,
-              std::int64_t maxTexels, int& maxCount);
+    // What packing needs of the emitter and the frame.
+    struct PackFrame {
+        const TrailSettings* trails = nullptr;
+        const FrameView* view = nullptr;
+        glm::mat4 toView{1.0f}; // trail space to camera space
+        RgbaF tint;
+        float maxWidthOverTrail = 1;
+        float minSegmentPx = 1; // between points kept
+    };
+    // Appends the drawn trails of v to the batch, unsorted, and grows drawn by them; false
+    // when their points would pass maxTexels (the trails from there on are left out).
+    bool Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int64_t maxTexels,
+              PixelRect& drawn);
+    // Orders the batch's records by point count into cpu; returns the largest count.
+    static int SortByCount(Batch& b);
+    // Points the bound vertex array's per-trail attributes at the record offsetBytes on.
+    static void PointInstancesAt(std::size_t offsetBytes);
     void UpdateLookup(Batch& b, const TrailSettings& trails);
 
     gl::Program program_;

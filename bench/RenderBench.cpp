@@ -1,0 +1,95 @@
+// The renderer on a headless context (EGL; Mesa's llvmpipe where there is no GPU) drawing
+// the default scene in steady state, portrait and landscape: CPU milliseconds per frame of
+// each pass, counted over every thread of the process, since a CPU rasteriser draws on
+// threads of its own. Set LP_NUM_THREADS to fix llvmpipe's thread count.
+#include "desktop/app/Session.h"
+#include "render/HeadlessContext.h"
+#include "render/SceneRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kPassNames[wp::kRenderPassCount] = {"clear_ms", "particles_ms", "trails_ms",
+                                                          "glow_ms", "composite_ms"};
+
+// The default scene after five simulated seconds, so the emitter is at its steady count.
+struct DefaultScene {
+    explicit DefaultScene(glm::ivec2 size) {
+        wp::SessionOptions options;
+        options.size = size;
+        options.fixedStep = 1.0f / 60.0f;
+        session = std::make_unique<wp::Session>(options);
+        for (int i = 0; i < 300; ++i)
+            session->Step(0.0);
+    }
+    std::unique_ptr<wp::Session> session;
+};
+
+void BM_RenderDefaultScene(benchmark::State& state) {
+    const glm::ivec2 size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::unique_ptr<wp::HeadlessContext> context;
+    try {
+        context = std::make_unique<wp::HeadlessContext>();
+    } catch (const std::exception& e) {
+        state.SkipWithError((std::string("no headless GL: ") + e.what()).c_str());
+        return;
+    }
+    DefaultScene scene(size);
+    wp::Session& session = *scene.session;
+    // 0: the shipped settings; 1: the lightest ones (one sample a pixel, one curve sample per
+    // trail segment).
+    wp::RenderSettings settings;
+    if (state.range(2) == 1) {
+        settings.msaaSamples = 1;
+        settings.trailSubdivisions = 1;
+    }
+    wp::SceneRenderer renderer(settings);
+    wp::FrameHooks hooks;
+    hooks.render = [&] {
+        renderer.Render(session.engine().scene(), *session.camera(), size.x, size.y);
+    };
+    // Shaders compile and buffers grow in the first frames.
+    for (int i = 0; i < 3; ++i)
+        session.Step(0.0, hooks);
+    glFinish();
+
+    renderer.SetPassTiming(true);
+    renderer.ResetPassTimes();
+    double frameSeconds = 0;
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        session.Step(0.0, hooks);
+        glFinish();
+        frameSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    }
+    const wp::PassSeconds& passes = renderer.passCpuSeconds();
+    double drawn = 0;
+    for (int p = 0; p < wp::kRenderPassCount; ++p) {
+        drawn += passes[static_cast<std::size_t>(p)];
+        state.counters[kPassNames[p]] = benchmark::Counter(
+            passes[static_cast<std::size_t>(p)] * 1e3, benchmark::Counter::kAvgIterations);
+    }
+    state.counters["drawing_ms"] =
+        benchmark::Counter(drawn * 1e3, benchmark::Counter::kAvgIterations);
+    // The whole frame: simulation and the wallpaper's logic too.
+    state.counters["frame_ms"] =
+        benchmark::Counter(frameSeconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RenderDefaultScene)
+    ->ArgNames({"width", "height", "light"})
+    ->ArgsProduct({{1080}, {1920}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
