@@ -37,16 +37,26 @@ Json TimeJson(const Time& t) {
                 {"realtimeSinceStartup", DoubleToJson(t.realtimeSinceStartupAsDouble())}};
 }
 
+// Stored texts longer than this are dumped as their start and length: a bug report stays
+// readable whatever a file holds.
+constexpr std::size_t kDumpTextBytes = 200;
+
 Json PreferenceJson(const PreferenceValue& value) {
     Json v = std::visit(
         [](const auto& x) -> Json {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, float>)
+            if constexpr (std::is_same_v<T, float>) {
                 return FloatToJson(x);
-            else if constexpr (std::is_same_v<T, std::set<std::string>>)
-                return Json(std::vector<std::string>(x.begin(), x.end()));
-            else
+            } else if constexpr (std::is_same_v<T, std::set<std::string>>) {
+                Json members = Json::array();
+                for (const std::string& member : x)
+                    members.push_back(PreferenceTextPreview(member, kDumpTextBytes));
+                return members;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return PreferenceTextPreview(x, kDumpTextBytes);
+            } else {
                 return Json(x);
+            }
         },
         value);
     return Json{{"kind", PreferenceKindName(value)}, {"value", std::move(v)}};
@@ -182,9 +192,14 @@ nlohmann::ordered_json DumpState(Engine& engine, const ComponentRegistry& regist
     dump["emitters"] = std::move(emitters);
 
     WallpaperHost& host = engine.host();
+    // Appended to the object's entries directly: the snapshot's keys are unique and sorted,
+    // and a lookup per key in the insertion-ordered object would make the dump quadratic.
     Json preferences = Json::object();
-    for (const auto& [key, value] : host.preferences().Snapshot())
-        preferences[key] = PreferenceJson(value);
+    auto& entries = preferences.get_ref<Json::object_t&>();
+    const PreferenceMap snapshot = host.preferences().Snapshot();
+    entries.reserve(snapshot.size());
+    for (const auto& [key, value] : snapshot)
+        entries.Container::emplace_back(key, PreferenceJson(value));
     dump["preferences"] = std::move(preferences);
     dump["host"] = Json{{"preview", host.isPreview()}, {"visible", host.isVisible()}};
     dump["settingsRequests"] = host.settingsRequests();

@@ -3,12 +3,13 @@
 // Linux only (POSIX file calls).
 #pragma once
 
+#include "platform/host/PreferenceStore.h" // PreferenceTextPreview, for messages
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace wp {
 
@@ -19,9 +20,5 @@ inline constexpr std::size_t kMaxPreferenceFileBytes = 4 * 1024 * 1024;
 // the file for one that cannot be opened or read, is not a regular file, or is larger
 // than kMaxPreferenceFileBytes.
 std::optional<std::string> ReadPreferenceFileBytes(const std::filesystem::path& path);
-
-// Text for a message: at most a short prefix of a long text, with its full length, so a
-// huge value never floods a log, a terminal or a dump.
-std::string PreferenceTextPreview(std::string_view text, std::size_t maxBytes = 64);
 
 } // namespace wp

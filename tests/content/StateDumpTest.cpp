@@ -7,11 +7,15 @@
 #include "content/StateDump.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/host/MemoryPreferenceStore.h"
+#include "platform/host/WallpaperHost.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +261,29 @@ TEST_F(StateDumpTest, EmittersShowTrailColourOverLifetimeModeAndKeys) {
                           {"color": {"r": 0, "g": 0.5, "b": 1, "a": 1}, "time": 1}],
             "alphaKeys": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]},
         "gradientMin": null})"));
+}
+
+TEST(StateDumpPreferencesTest, EveryEntryInKeyOrderWithLongTextsCutShort) {
+    Engine engine;
+    const ComponentRegistry registry;
+    const std::string huge(10'000'000, 'x');
+    engine.host().SetPreferences(std::make_shared<MemoryPreferenceStore>(PreferenceMap{
+        {"b", std::int32_t{-3}},
+        {"a", std::string("short")},
+        {"c", huge},
+        {"d", std::set<std::string>{"one", huge}},
+        {"e", 1.5f},
+    }));
+    const Json dump = DumpState(engine, registry);
+    const std::string cut = std::string(200, 'x') + "... (10000000 bytes)";
+    const Json expected = {
+        {"a", {{"kind", "string"}, {"value", "short"}}},
+        {"b", {{"kind", "int"}, {"value", -3}}},
+        {"c", {{"kind", "string"}, {"value", cut}}},
+        {"d", {{"kind", "set"}, {"value", Json::array({"one", cut})}}},
+        {"e", {{"kind", "float"}, {"value", 1.5}}},
+    };
+    EXPECT_EQ(dump.at("preferences"), expected);
 }
 
 } // namespace

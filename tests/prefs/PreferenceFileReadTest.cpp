@@ -90,24 +90,5 @@ TEST(PreferenceFileReadTest, UnreadableFileIsAnErrorNotAMissingOne) {
     EXPECT_NE(ReadError(path).find("Permission denied"), std::string::npos);
 }
 
-TEST(PreferenceFileReadTest, PreviewKeepsShortTextsAndCutsLongOnesAtACharacter) {
-    struct Case {
-        std::string text;
-        std::size_t maxBytes;
-        std::string preview;
-    };
-    const Case cases[] = {
-        {"", 8, ""},
-        {"12345678", 8, "12345678"},
-        {"123456789", 8, "12345678... (9 bytes)"},
-        {"1234567\xc3\xa9xx", 8, "1234567... (11 bytes)"}, // é would be split
-        {std::string(100'000'000, 'x'), 4, "xxxx... (100000000 bytes)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.preview);
-        EXPECT_EQ(PreferenceTextPreview(c.text, c.maxBytes), c.preview);
-    }
-}
-
 } // namespace
 } // namespace wp

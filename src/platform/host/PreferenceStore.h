@@ -3,11 +3,13 @@
 // Standard library only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,11 @@ using PreferenceValue =
 const char* PreferenceKindName(const PreferenceValue& value);
 
 using PreferenceMap = std::map<std::string, PreferenceValue>;
+
+// Text for a message or a dump: at most a short prefix of a long text (never splitting a
+// UTF-8 sequence), with its full length, so a huge value never floods a log, a terminal
+// or a dump.
+std::string PreferenceTextPreview(std::string_view text, std::size_t maxBytes = 64);
 
 // The staged writes of one edit: per key the value to write, or nullopt to remove it.
 using PreferenceEdit = std::map<std::string, std::optional<PreferenceValue>>;
