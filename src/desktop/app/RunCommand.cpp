@@ -2,8 +2,10 @@
 
 #include "content/SceneError.h"
 #include "desktop/app/CommandCommon.h"
+#include "desktop/app/ControlCommand.h"
 #include "desktop/app/DesktopNotification.h"
 #include "desktop/app/DesktopSupervisor.h"
+#include "desktop/app/RunControl.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/SizeText.h"
 #include "desktop/app/ThemeTimerLease.h"
@@ -83,10 +85,12 @@ public:
 class RunLoop {
 public:
     RunLoop(Window& window, Sensors& sensors, Session& session, SceneRenderer& renderer,
-            ImGuiLayer& imgui)
+            ImGuiLayer& imgui, std::unique_ptr<ControlSocket> controlSocket,
+            const std::optional<std::string>& output)
         : window_(window), sensors_(sensors), session_(session), engine_(session.engine()),
           host_(session.host()), renderer_(renderer), imgui_(imgui), screen_(host_),
-          input_(engine_.input()) {
+          input_(engine_.input()), control_(engine_, session.file(), std::move(controlSocket),
+                                            ControlActions(), ControlOptions(output)) {
         host_.onOpenSettings = [this](const std::string& className) { OpenSettings(className); };
         hooks_.render = [this] { Render(); };
         hooks_.overlay = [this] {
@@ -132,7 +136,10 @@ public:
             if (quit_)
                 break;
             PollPreferences();
-            const FrameDecision decision = gate_.Next(IsVisible());
+            control_.Poll();
+            if (quit_)
+                break;
+            const FrameDecision decision = gate_.Next(IsVisible() && !control_.paused());
             if (decision.postVisibility)
                 host_.PostVisibilityChanged(*decision.postVisibility);
             if (!decision.runFrame) {
@@ -147,7 +154,35 @@ public:
             }
             if (decision.restartPacing)
                 pacer_.Restart();
-            RunFrame(pacer_.WaitForNextFrame(engine_.targetFrameRate()));
+            RunFrame(pacer_.WaitForNextFrame(control_.FrameRateLimit(engine_.targetFrameRate())));
+            control_.CountFrame();
+        }
+    }
+
+    // A page of the settings screen by its class name; "" is the whole screen.
+    void OpenSettings(const std::string& className) {
+        const SettingsScreenPage* page = FindSettingsScreenPage(className);
+        if (page == nullptr) {
+            engine_.log().Warning("no settings screen is named \"" + className +
+                                  "\"; nothing opens");
+            return;
+        }
+        if (!window_.isDesktop()) {
+            screen_.Open(*page);
+            return;
+        }
+        // Drawn inside the desktop background the screen would sit below every window.
+        if (settingsWindow_) {
+            settingsWindow_->Open(*page);
+            return;
+        }
+        glm::ivec2 position, size;
+        SDL_GetWindowPosition(window_.sdl(), &position.x, &position.y);
+        SDL_GetWindowSize(window_.sdl(), &size.x, &size.y);
+        try {
+            settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, position, size);
+        } catch (const std::runtime_error& e) {
+            engine_.log().Warning(e.what());
         }
     }
 
@@ -165,24 +200,50 @@ private:
             HandleEvent(event);
     }
 
-    // Blocks in SDL until the window shows again: no frames, no CPU. The wall clock keeps
-    // running meanwhile, so timers measured on it see the whole pause.
+    // Blocks in SDL until something happens (a window event, a control request, an edit of
+    // the preference file, a power check that may end a battery pause): no frames, no CPU.
+    // The loop then decides again. The wall clock keeps running meanwhile, so timers
+    // measured on it see the whole pause.
     void WaitWhileHidden() {
-        while (!quit_ && !IsVisible()) {
-            SDL_Event event;
-            // An open settings window keeps drawing while the wallpaper behind it sleeps.
-            if (settingsWindow_) {
-                if (SDL_WaitEventTimeout(&event, kSettingsRedrawMs) != 0)
-                    HandleEvent(event);
-                if (settingsWindow_)
-                    settingsWindow_->Draw();
-                continue;
-            }
-            if (SDL_WaitEvent(&event) == 0)
-                throw std::runtime_error(std::string("cannot wait for window events: ") +
-                                         SDL_GetError());
+        SDL_Event event;
+        control_.ArmWake(watcher_ ? watcher_->fd() : -1);
+        // An open settings window keeps drawing while the wallpaper behind it sleeps.
+        const int got = settingsWindow_ ? SDL_WaitEventTimeout(&event, kSettingsRedrawMs)
+                                        : SDL_WaitEvent(&event);
+        control_.DisarmWake();
+        if (got != 0)
             HandleEvent(event);
+        else if (!settingsWindow_)
+            throw std::runtime_error(std::string("cannot wait for window events: ") +
+                                     SDL_GetError());
+        if (settingsWindow_)
+            settingsWindow_->Draw();
+    }
+
+    RunControlActions ControlActions() {
+        RunControlActions actions;
+        actions.openSettings = [this] { OpenSettings(""); };
+        actions.settingsOpen = [this] { return screen_.isOpen() || settingsWindow_ != nullptr; };
+        actions.visible = [this] { return IsVisible(); };
+        actions.stop = [this] { quit_ = true; };
+        return actions;
+    }
+
+    static RunControlOptions ControlOptions(const std::optional<std::string>& output) {
+        RunControlOptions options;
+        options.powerSupplyDirectory = PowerSupplyDirectoryFromEnvironment();
+        options.display = CurrentDisplayEndpointName();
+        options.output = output;
+        // A request arriving while the loop sleeps in SDL ends the sleep with this event.
+        const Uint32 wakeEvent = SDL_RegisterEvents(1);
+        if (wakeEvent != static_cast<Uint32>(-1)) {
+            options.wake = [wakeEvent] {
+                SDL_Event event{};
+                event.type = wakeEvent;
+                SDL_PushEvent(&event);
+            };
         }
+        return options;
     }
 
     void HandleEvent(const SDL_Event& event) {
@@ -224,32 +285,6 @@ private:
         try {
             for (std::string& key : file->PollExternalChanges())
                 host_.PostPreferenceChanged(std::move(key));
-        } catch (const std::runtime_error& e) {
-            engine_.log().Warning(e.what());
-        }
-    }
-
-    void OpenSettings(const std::string& className) {
-        const SettingsScreenPage* page = FindSettingsScreenPage(className);
-        if (page == nullptr) {
-            engine_.log().Warning("no settings screen is named \"" + className +
-                                  "\"; nothing opens");
-            return;
-        }
-        if (!window_.isDesktop()) {
-            screen_.Open(*page);
-            return;
-        }
-        // Drawn inside the desktop background the screen would sit below every window.
-        if (settingsWindow_) {
-            settingsWindow_->Open(*page);
-            return;
-        }
-        glm::ivec2 position, size;
-        SDL_GetWindowPosition(window_.sdl(), &position.x, &position.y);
-        SDL_GetWindowSize(window_.sdl(), &size.x, &size.y);
-        try {
-            settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, position, size);
         } catch (const std::runtime_error& e) {
             engine_.log().Warning(e.what());
         }
@@ -313,11 +348,33 @@ private:
     FramePacer pacer_;
     RunFrameGate gate_;
     std::unique_ptr<PreferenceFileWatcher> watcher_;
+    RunControl control_;
     FrameHooks hooks_;
     glm::ivec2 drawableSize_{0, 0};
     bool drawn_ = false;
     bool quit_ = false;
 };
+
+// The socket's warnings (refused peers, bad requests) go to the wallpaper's log once it runs.
+ControlSocket::Options ControlSocketOptions() {
+    ControlSocket::Options options;
+    options.onWarning = [](const std::string& warning) {
+        if (Engine* engine = Engine::CurrentOrNull())
+            engine->log().Warning(warning);
+        else
+            std::cerr << "wallpaper run: " << warning << '\n';
+    };
+    return options;
+}
+
+// Where the desktop opens its settings screen: the primary monitor, else the first.
+const OutputInfo* SettingsMonitor(const std::vector<OutputInfo>& outputs) {
+    for (const OutputInfo& output : outputs) {
+        if (output.primary)
+            return &output;
+    }
+    return outputs.empty() ? nullptr : &outputs.front();
+}
 
 } // namespace
 
@@ -333,13 +390,23 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                                 std::to_string(kMaxSidePx));
     }
 
-    // One scene per process: the desktop on several monitors is a process for each.
-    if (request.desktop && !request.output)
+    // One scene per process: the desktop on several monitors is a process for each, and
+    // one desktop background per display: a second one hands over to the first.
+    if (request.desktop && !request.output) {
+        const DisplayClaim claim = ClaimDisplay(err);
+        if (claim.exitCode)
+            return *claim.exitCode;
         return RunDesktopSupervisor(CurrentDisplayServer(), err);
+    }
 
     try {
         WindowOptions windowOptions;
+        bool openSettings = request.settings;
+        DesktopClaim claim;
         if (request.output) {
+            claim = ClaimDesktop(request.output, ControlSocketOptions(), err);
+            if (claim.exitCode)
+                return *claim.exitCode;
             const std::vector<OutputInfo> outputs = ListOutputs(CurrentDisplayServer());
             const OutputInfo* output = FindOutput(outputs, *request.output);
             if (output == nullptr)
@@ -348,6 +415,8 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                                         "monitors are " +
                                         OutputNames(outputs));
             windowOptions.output = *output;
+            // One settings screen for the whole desktop, on the primary monitor.
+            openSettings = openSettings && output == SettingsMonitor(outputs);
         }
         SdlLibrary sdl;
         windowOptions.size = request.size;
@@ -398,10 +467,13 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         SceneRenderer renderer(quality);
         ImGuiLayer imgui(window.sdl(), SDL_GL_GetCurrentContext(),
                          ImGuiLayer::FontPxFor(window.size().y));
-        RunLoop loop(window, sensors, *session, renderer, imgui);
+        RunLoop loop(window, sensors, *session, renderer, imgui, std::move(claim.socket),
+                     request.output);
         loop.WatchPreferences(err);
         loop.ReportLoadProblem();
         loop.SetThemeLease(themeLease.get());
+        if (openSettings)
+            loop.OpenSettings("");
         loop.Run();
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
@@ -433,6 +505,9 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
     on.add_flag("--preview", request->preview,
                 "Run as the host's preview (the wallpaper may ignore taps there)");
     on.add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
+    on.add_flag("--settings", request->settings,
+                "Open the settings screen at start; with --desktop, on the primary monitor, or "
+                "the running desktop background's when one runs");
     on.add_option("--prefs", request->prefs,
                   "Preference file, read and written as the settings change (default: the "
                   "user's, see `wallpaper prefs path`); edits by other programs show at once")

@@ -25,8 +25,9 @@ struct RunRequest {
     // With desktop: the background on this monitor only. nullopt: one wallpaper process per
     // monitor, each run with this set.
     std::optional<std::string> output;
-    bool preview = false;                       // the host's preview flag
-    bool showFps = false;                       // add the frame-time readout
+    bool preview = false;  // the host's preview flag
+    bool showFps = false;  // add the frame-time readout
+    bool settings = false; // open the settings screen at start, whatever the taps say
     std::optional<std::filesystem::path> prefs; // the store, read and written; nullopt: default
     std::optional<std::filesystem::path> scene; // nullopt: the embedded default scene
     std::optional<std::uint64_t> seed;          // nullopt: a new one every run

@@ -5,6 +5,7 @@
 #include "desktop/app/PrefsCommand.h"
 #include "desktop/app/SimulateCommand.h"
 // --- Further commands: their headers ---
+#include "desktop/app/ControlCommand.h"
 #include "desktop/app/OutputsCommand.h"
 #include "desktop/app/RenderCommand.h"
 #include "desktop/app/RunCommand.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     wp::AddRenderCommand(app);
     wp::AddRunCommand(app);
     wp::AddOutputsCommand(app);
+    wp::AddControlCommand(app);
 
     try {
         // --- No command: the wallpaper in its window ---

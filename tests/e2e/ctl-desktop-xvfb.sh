@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# `wallpaper ctl` against a desktop background on a virtual X server: status as JSON, pause
+# and resume, the next theme, the settings screen, reload and stop; a second `run --desktop`
+# hands over to the first and exits 0; with nothing running, ctl exits 1 and says so.
+# Exits 77 (skipped) when Xvfb is missing.
+#
+#   ctl-desktop-xvfb.sh WALLPAPER
+set -uo pipefail
+wallpaper=${1:?usage: ctl-desktop-xvfb.sh WALLPAPER}
+if ! command -v Xvfb >/dev/null; then
+    echo "skipped: Xvfb is not installed (scripts/install-deps installs it)"
+    exit 77
+fi
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+wallpaper_pid=""
+cleanup() {
+    [ -n "$wallpaper_pid" ] && kill -KILL "$wallpaper_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -s "$tmp/stderr" ] && { echo "--- wallpaper's stderr:"; cat "$tmp/stderr"; }
+    exit 1
+}
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.3
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+wait_for 30 test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+export LIBGL_ALWAYS_SOFTWARE=1
+mkdir -m 0700 "$tmp/run"
+export XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/config"
+# Mains power, so the battery setting changes nothing here.
+mkdir -p "$tmp/power/AC"
+echo Mains >"$tmp/power/AC/type"
+echo 1 >"$tmp/power/AC/online"
+export WALLPAPER_POWER_SUPPLY_DIR="$tmp/power"
+
+ctl() { "$wallpaper" ctl "$@" >"$tmp/out" 2>"$tmp/err"; }
+
+ctl status && fail "ctl status succeeded with nothing running: $(cat "$tmp/out")"
+grep -q "^wallpaper ctl: no wallpaper runs on display x11-$DISPLAY" "$tmp/err" ||
+    fail "ctl with nothing running says: $(cat "$tmp/err")"
+
+prefs="$tmp/prefs.xml"
+cat >"$prefs" <<'XML'
+<?xml version='1.0' encoding='utf-8' standalone='yes' ?>
+<map>
+    <boolean name="RandomColorGradient_key" value="true" />
+    <string name="RandomColorGradientList_key">7</string>
+    <string name="ColorGradient_key">3</string>
+</map>
+XML
+"$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/stderr" &
+wallpaper_pid=$!
+running() {
+    kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper exited early"
+    ctl status
+}
+wait_for 120 running || fail "ctl status never answered: $(cat "$tmp/err")"
+grep -q '"paused":false' "$tmp/out" || fail "a fresh wallpaper is not running: $(cat "$tmp/out")"
+grep -q '"theme":{[^}]*"gradient":3' "$tmp/out" || fail "status lacks the theme: $(cat "$tmp/out")"
+socket="$tmp/run/livewallpaper/x11-$DISPLAY.sock"
+[ "$(stat -c %a "$socket")" = 600 ] || fail "the socket's mode is $(stat -c %a "$socket"), not 600"
+
+# command, what its answer holds, then what status holds after it
+while IFS='|' read -r command answer after; do
+    ctl "$command" || fail "ctl $command failed: $(cat "$tmp/err")"
+    grep -qF -- "$answer" "$tmp/out" || fail "ctl $command answered: $(cat "$tmp/out")"
+    ctl status || fail "ctl status after $command failed: $(cat "$tmp/err")"
+    grep -qF -- "$after" "$tmp/out" || fail "status after $command lacks $after: $(cat "$tmp/out")"
+done <<'CASES'
+pause|paused|"pausedBy":["user"]
+toggle|resumed|"paused":false
+toggle|paused|"paused":true
+resume|resumed|"paused":false
+next|theme: gradient 7|"gradient":7
+settings|the settings screen opens|"settingsOpen":true
+reload|reloaded|"paused":false
+CASES
+ctl jump && fail "ctl jump succeeded"
+grep -q 'unknown command "jump"' "$tmp/err" || fail "ctl jump says: $(cat "$tmp/err")"
+
+# A second desktop background on the same display hands over to the first.
+"$wallpaper" run --desktop --prefs "$prefs" >"$tmp/second.out" 2>"$tmp/second.err"
+code=$?
+[ "$code" -eq 0 ] || fail "a second run --desktop exited $code: $(cat "$tmp/second.err")"
+grep -q "already runs on display x11-$DISPLAY; it opens its settings screen" "$tmp/second.err" ||
+    fail "the second run --desktop says: $(cat "$tmp/second.err")"
+kill -0 "$wallpaper_pid" 2>/dev/null || fail "the first wallpaper died when the second started"
+
+ctl stop || fail "ctl stop failed: $(cat "$tmp/err")"
+exited() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
+wait_for 60 exited || fail "the wallpaper did not stop within 60 seconds of ctl stop"
+wait "$wallpaper_pid"
+code=$?
+wallpaper_pid=""
+[ "$code" -eq 0 ] || fail "ctl stop ended the wallpaper with exit code $code"
+[ ! -e "$socket" ] || fail "the socket outlived the wallpaper"
+ctl status && fail "ctl status succeeded after stop"
+echo "ok: ctl status, pause, toggle, resume, next, settings, reload, stop; a second run --desktop handed over"
