@@ -5,6 +5,7 @@
 #include "desktop/app/PrefsCommand.h"
 #include "desktop/app/SimulateCommand.h"
 // --- Further commands: their headers ---
+#include "desktop/app/AutostartCommand.h"
 #include "desktop/app/ControlCommand.h"
 #include "desktop/app/OutputsCommand.h"
 #include "desktop/app/RenderCommand.h"
@@ -25,6 +26,7 @@ constexpr int kUsage = 2;
 int main(int argc, char** argv) {
     CLI::App app{"An animated particle-trail live wallpaper", "wallpaper"};
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("wallpaper ") + WP_VERSION);
     app.footer("With no command the wallpaper runs in a window, as `wallpaper run` does.\n"
                "Exit codes: 0 success, 1 failure, 2 bad usage.");
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     wp::AddRunCommand(app);
     wp::AddOutputsCommand(app);
     wp::AddControlCommand(app);
+    wp::AddAutostartCommand(app);
 
     try {
         // --- No command: the wallpaper in its window ---

@@ -1,0 +1,66 @@
+# What `cmake --install` puts on a user's machine, and the Debian package CPack makes of it:
+# the program, its manual page (from --help, so it never drifts), shell completions, the
+# desktop entry of the settings screen, the login autostart entry and the systemd user unit.
+include(GNUInstallDirs)
+
+set(WP_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
+set(WP_STAGED ${PROJECT_BINARY_DIR}/packaging)
+
+# The entries name the installed program by its full path, so they are written at install
+# time, when the prefix is known (cmake --install --prefix, and CPack's /usr), straight into
+# place: two installs at once never share a file. The system configuration directory is
+# /etc for a /usr prefix, where the session looks for it.
+install(CODE "set(WP_PACKAGING \"${WP_PACKAGING}\")\nset(WP_BINDIR_NAME ${CMAKE_INSTALL_BINDIR})\nset(WP_DATADIR_NAME ${CMAKE_INSTALL_DATADIR})")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallEntries.cmake)
+
+install(TARGETS wallpaper_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# help2man runs the freshly built program; without help2man there is no manual page, and the
+# install tree's test says so.
+find_program(WP_HELP2MAN help2man)
+if(WP_HELP2MAN)
+    set(WP_MANPAGE ${WP_STAGED}/wallpaper.1)
+    set(WP_MANPAGE_GZ ${WP_MANPAGE}.gz)
+    add_custom_command(OUTPUT ${WP_MANPAGE_GZ}
+        COMMAND ${WP_HELP2MAN} --no-info --no-discard-stderr --section 1
+            --name "animated particle-trail live wallpaper"
+            --output ${WP_MANPAGE} $<TARGET_FILE:wallpaper_program>
+        COMMAND gzip -n -9 -f ${WP_MANPAGE}
+        DEPENDS wallpaper_program
+        COMMENT "Writing the manual page from wallpaper --help"
+        VERBATIM)
+    add_custom_target(wallpaper_manpage ALL DEPENDS ${WP_MANPAGE_GZ})
+    install(FILES ${WP_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+    message(WARNING "help2man not found: no manual page (scripts/install-deps installs it)")
+endif()
+
+install(FILES ${WP_PACKAGING}/completions/wallpaper.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME wallpaper)
+install(FILES ${WP_PACKAGING}/completions/_wallpaper
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/livewallpaper)
+
+# --- Debian package: cpack -G DEB in the build directory --------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME livewallpaper)
+set(CPACK_PACKAGE_VENDOR "Live wallpaper developers")
+set(CPACK_PACKAGE_CONTACT "Live wallpaper developers <livewallpaper@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Animated particle-trail live wallpaper for the desktop")
+set(CPACK_PACKAGE_DESCRIPTION "Particles stream along one of twelve shapes and draw glowing \
+trails in one of 41 gradients. Runs as the X11 desktop background, in a window, or headless \
+to PNG, video and JSON.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed under DESTDIR with the real prefix, so /etc and the entries' paths come out right.
+set(CPACK_SET_DESTDIR ON)
+# The package carries the program without its debugging information.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+# The shared libraries the program links come from dpkg-shlibdeps; the GL drivers are loaded
+# at run time, so they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl-mesa0, libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
+include(CPack)
