@@ -4,12 +4,12 @@ _wallpaper() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="run render simulate prefs gradients ctl autostart"
-    local run_options="--size --fullscreen --desktop --preview --show-fps --settings --prefs --scene --seed"
+    local commands="run render simulate prefs gradients outputs ctl autostart"
+    local run_options="--size --fullscreen --desktop --output --preview --show-fps --settings --prefs --scene --seed"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        run | render | simulate | prefs | gradients | ctl | autostart)
+        run | render | simulate | prefs | gradients | outputs | ctl | autostart)
             command=${words[i]}
             break
             ;;
@@ -45,6 +45,9 @@ _wallpaper() {
         ;;
     gradients)
         words_now="--help --sheet --export"
+        ;;
+    outputs)
+        words_now="--help --json"
         ;;
     ctl)
         words_now="--help --output --timeout pause resume toggle next settings reload stop status"

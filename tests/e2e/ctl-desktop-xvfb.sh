@@ -74,8 +74,14 @@ running() {
 wait_for 120 running || fail "ctl status never answered: $(cat "$tmp/err")"
 grep -q '"paused":false' "$tmp/out" || fail "a fresh wallpaper is not running: $(cat "$tmp/out")"
 grep -q '"theme":{[^}]*"gradient":3' "$tmp/out" || fail "status lacks the theme: $(cat "$tmp/out")"
-socket="$tmp/run/livewallpaper/x11-$DISPLAY.sock"
+# One wallpaper per monitor, each with its socket; the monitor's name is in the status.
+socket=$(ls "$tmp/run/livewallpaper/x11-$DISPLAY@"*.sock 2>/dev/null)
+[ "$(echo "$socket" | wc -w)" -eq 1 ] || fail "not one monitor socket: $(ls -l "$tmp/run/livewallpaper")"
 [ "$(stat -c %a "$socket")" = 600 ] || fail "the socket's mode is $(stat -c %a "$socket"), not 600"
+[ "$(stat -c %a "$tmp/run/livewallpaper")" = 700 ] || fail "the socket's directory is not 700"
+monitor=${socket##*@}
+monitor=${monitor%.sock}
+grep -qF "\"monitor\":\"$monitor\"" "$tmp/out" || fail "status lacks monitor $monitor: $(cat "$tmp/out")"
 
 # command, what its answer holds, then what status holds after it
 while IFS='|' read -r command answer after; do
@@ -90,7 +96,7 @@ toggle|paused|"paused":true
 resume|resumed|"paused":false
 next|theme: gradient 7|"gradient":7
 settings|the settings screen opens|"settingsOpen":true
-reload|reloaded|"paused":false
+reload|reloaded|"settingsOpen":true
 CASES
 ctl jump && fail "ctl jump succeeded"
 grep -q 'unknown command "jump"' "$tmp/err" || fail "ctl jump says: $(cat "$tmp/err")"
