@@ -147,6 +147,20 @@ inline constexpr SettingKey kRandomParticleTypeList{.key = "RandomParticleTypeLi
                                                     .range = {0, 11},
                                                     .summary = "textures it picks from"};
 
+// The desktop host's own: what the desktop background does on battery. A phone's file
+// holds neither, and runs as usual.
+inline constexpr SettingKey kDesktopOnBattery{
+    .key = "DesktopOnBattery_key",
+    .kind = SettingKind::DecimalText,
+    .defaultText = "0",
+    .range = {0, 2},
+    .summary = "on battery: 0 run as usual, 1 lower the frame rate, 2 pause"};
+inline constexpr SettingKey kDesktopBatteryFps{.key = "DesktopBatteryFPS_key",
+                                               .kind = SettingKind::DecimalText,
+                                               .defaultText = "30",
+                                               .range = {1, 240},
+                                               .summary = "frame-rate limit on battery"};
+
 // Every setting: first the wallpaper's own, in the order it loads them, then those of
 // the desktop host.
 inline constexpr std::array kAll = {
@@ -171,6 +185,8 @@ inline constexpr std::array kAll = {
     kRandomColorGradientList,
     kRandomBehaviorList,
     kRandomParticleTypeList,
+    kDesktopOnBattery,
+    kDesktopBatteryFps,
 };
 } // namespace setting
 

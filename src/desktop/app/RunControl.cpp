@@ -171,7 +171,8 @@ void RunControl::ReadBatterySettings() {
     const std::string mode = store.GetString(kOnBatteryKey, "0");
     const std::string rate =
         store.GetString(kBatteryFrameRateKey, std::to_string(kDefaultBatteryFrameRate));
-    const std::optional<std::int32_t> modeValue = StoredDecimal(mode, 0, 2);
+    const SettingRange modes = setting::kDesktopOnBattery.range;
+    const std::optional<std::int32_t> modeValue = StoredDecimal(mode, modes.min, modes.max);
     const std::optional<std::int32_t> rateValue = StoredDecimal(rate, 1, kMaxBatteryFrameRate);
     onBattery_ = modeValue ? static_cast<OnBattery>(*modeValue) : OnBattery::Run;
     batteryFrameRate_ = rateValue ? *rateValue : kDefaultBatteryFrameRate;

@@ -6,6 +6,7 @@
 
 #include "desktop/app/ControlSocket.h"
 #include "desktop/display/PowerState.h"
+#include "prefs/PreferenceKeyTable.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,8 +27,8 @@ class IdleWaker;
 class PreferenceFile;
 
 // The desktop-only settings, in the same preference file as the wallpaper's own.
-inline constexpr const char* kOnBatteryKey = "DesktopOnBattery_key";
-inline constexpr const char* kBatteryFrameRateKey = "DesktopBatteryFPS_key";
+inline constexpr const char* kOnBatteryKey = setting::kDesktopOnBattery.key.data();
+inline constexpr const char* kBatteryFrameRateKey = setting::kDesktopBatteryFps.key.data();
 
 enum class OnBattery : std::int32_t {
     Run = 0,   // as on mains power: what a file without the key does
@@ -35,7 +36,7 @@ enum class OnBattery : std::int32_t {
     Pause = 2, // no frames, as if hidden
 };
 inline constexpr std::int32_t kDefaultBatteryFrameRate = 30;
-inline constexpr std::int32_t kMaxBatteryFrameRate = 240;
+inline constexpr std::int32_t kMaxBatteryFrameRate = setting::kDesktopBatteryFps.range.max;
 
 // What the loop lets the control do; each may be empty in tests.
 struct RunControlActions {

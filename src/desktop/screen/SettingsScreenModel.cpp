@@ -76,6 +76,12 @@ constexpr std::array<SettingOption, 9> kFrameRates{{
     {120, "120 fps"},
 }};
 
+constexpr std::array<SettingOption, 3> kOnBattery{{
+    {0, "Run as usual"},
+    {1, "Lower the frame rate"},
+    {2, "Pause"},
+}};
+
 // Labels as FormatInterval writes them.
 constexpr std::array<SettingOption, 12> kIntervals{{
     {60, "1 minute"},
@@ -105,7 +111,7 @@ constexpr std::array<SettingsScreenSectionInfo, 7> kSections{{
 using W = SettingWidget;
 namespace s = setting;
 
-constexpr std::array<SettingsScreenItem, 21> kItems{{
+constexpr std::array<SettingsScreenItem, 23> kItems{{
     {&s::kColorGradient,
      kSectionColors,
      W::Gradient,
@@ -201,6 +207,10 @@ constexpr std::array<SettingsScreenItem, 21> kItems{{
      "Save frames while touching",
      "Draws fewer frames while a finger is down, then climbs back.",
      {}},
+    {&s::kDesktopOnBattery, kSectionFrameRate, W::Choice, "On battery",
+     "What the desktop background does while the computer runs on its battery.", kOnBattery},
+    {&s::kDesktopBatteryFps, kSectionFrameRate, W::Choice, "Frame rate on battery",
+     "The most frames drawn per second on battery, with \"Lower the frame rate\".", kFrameRates},
 }};
 
 void AppendUnit(std::string& text, std::int32_t count, const char* unit) {

@@ -318,7 +318,8 @@ TEST_F(PrefsCommandTest, ListShowsStoredKeysAndAllAddsEveryDefault) {
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);)
         rows.push_back(line);
-    ASSERT_EQ(rows.size(), 22u); // 21 known keys in load order, then the unknown one
+    // 21 keys of the wallpaper in load order, the desktop's 2, then the unknown one.
+    ASSERT_EQ(rows.size(), 24u);
     EXPECT_EQ(rows.front().rfind("FPS_key ", 0), 0u);
     EXPECT_NE(rows.front().find("decimal"), std::string::npos);
     EXPECT_NE(rows.front().find("(default: 60)"), std::string::npos);
@@ -391,9 +392,13 @@ TEST_F(PrefsCommandTest, KeyTableMatchesWhatTheSettingsComponentLoads) {
     } catch (const std::exception&) {
         // The manager's start-up needs a scene; every read has happened by then.
     }
+    // The wallpaper's keys first, in its load order; after them the desktop host's own,
+    // which the settings component never reads.
     const auto keys = PreferenceKeys();
-    ASSERT_EQ(store->reads.size(), keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_EQ(store->reads.size() + 2, keys.size());
+    EXPECT_EQ(keys[keys.size() - 2].name, "DesktopOnBattery_key");
+    EXPECT_EQ(keys[keys.size() - 1].name, "DesktopBatteryFPS_key");
+    for (std::size_t i = 0; i < store->reads.size(); ++i) {
         SCOPED_TRACE(keys[i].name);
         EXPECT_EQ(store->reads[i].first, keys[i].name);
         EXPECT_EQ(store->reads[i].second, keys[i].defaultValue);

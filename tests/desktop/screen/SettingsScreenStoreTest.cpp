@@ -146,6 +146,13 @@ TEST_F(SettingsScreenStoreTest, EveryKeyReachesTheWallpaperInItsKindInOneEdit) {
          [&] {
              return prefs->randomParticleTypeList == std::vector<std::string>{"0", "8"};
          }},
+        // The desktop's own, which its run loop reads from the store.
+        {setting::kDesktopOnBattery, [&] { screen.WriteDecimal(setting::kDesktopOnBattery, 2); },
+         "string DesktopOnBattery_key=2",
+         [&] { return store->GetString("DesktopOnBattery_key", "") == "2"; }},
+        {setting::kDesktopBatteryFps, [&] { screen.WriteDecimal(setting::kDesktopBatteryFps, 15); },
+         "string DesktopBatteryFPS_key=15",
+         [&] { return store->GetString("DesktopBatteryFPS_key", "") == "15"; }},
     };
     ASSERT_EQ(std::size(cases), setting::kAll.size());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -163,7 +170,7 @@ TEST_F(SettingsScreenStoreTest, EveryKeyReachesTheWallpaperInItsKindInOneEdit) {
     }
 }
 
-TEST_F(SettingsScreenStoreTest, TheKeysAreTheWallpapersOwn) {
+TEST_F(SettingsScreenStoreTest, TheKeysAreTheWallpapersOwnThenTheDesktops) {
     const AndroidPreferences prefs;
     const std::string keys[] = {
         prefs.fps_key,
@@ -187,6 +194,8 @@ TEST_F(SettingsScreenStoreTest, TheKeysAreTheWallpapersOwn) {
         prefs.randomColorGradientList_key,
         prefs.randomBehaviorList_key,
         prefs.randomParticleTypeList_key,
+        "DesktopOnBattery_key",
+        "DesktopBatteryFPS_key",
     };
     ASSERT_EQ(std::size(keys), setting::kAll.size());
     for (std::size_t i = 0; i < std::size(keys); ++i)

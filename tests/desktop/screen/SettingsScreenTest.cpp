@@ -91,7 +91,10 @@ TEST(SettingsScreenModelTest, EveryOptionLiesInItsKeysRangeAndIndexedOnesCoverIt
         const bool indexed = item.widget == SettingWidget::Choice ||
                              item.widget == SettingWidget::Steps ||
                              item.widget == SettingWidget::Candidates;
-        if (indexed && item.key->key != setting::kFps.key) {
+        // The frame-rate choices offer common rates, not every rate of the range.
+        const bool frameRate =
+            item.key->key == setting::kFps.key || item.key->key == setting::kDesktopBatteryFps.key;
+        if (indexed && !frameRate) {
             EXPECT_EQ(item.options.front().value, item.key->range.min);
             EXPECT_EQ(item.options.back().value, item.key->range.max);
             EXPECT_EQ(item.options.size(),
