@@ -321,7 +321,7 @@ public:
                 }
                 Attributes<0>(member, {});
                 if (!members.insert(Text(member)).second) {
-                    Fail(member, "set '" + name + "' holds a member twice");
+                    Fail(member, "set '" + PreferenceTextPreview(name) + "' holds a member twice");
                 }
             });
             return members;
@@ -338,7 +338,8 @@ public:
                             std::string(kind) + ">");
         });
         const auto bad = [&](const char* what) {
-            Fail(node, "'" + name + "': value '" + text + "' is not " + what);
+            Fail(node, "'" + PreferenceTextPreview(name) + "': value '" +
+                           PreferenceTextPreview(text) + "' is not " + what);
         };
         if (kind == "boolean") {
             if (text != "true" && text != "false") {
@@ -411,7 +412,7 @@ public:
             std::string name;
             PreferenceValue value = Entry(node, name);
             if (!values.try_emplace(name, std::move(value)).second) {
-                Fail(node, "key '" + name + "' appears twice");
+                Fail(node, "key '" + PreferenceTextPreview(name) + "' appears twice");
             }
         });
         return values;

@@ -1,5 +1,7 @@
 #include "settings/NumberText.h"
 
+#include "platform/host/PreferenceStore.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +15,8 @@ bool IsSpace(char c) {
 }
 
 [[noreturn]] void Fail(const char* what, std::string_view text) {
-    throw std::invalid_argument(std::string(what) + " \"" + std::string(text) + "\"");
+    // A stored value may be huge; the message quotes its start.
+    throw std::invalid_argument(std::string(what) + " \"" + PreferenceTextPreview(text) + "\"");
 }
 
 int HexDigit(char c) {
@@ -72,7 +75,7 @@ std::int32_t ParseHexInt32(std::string_view text) {
             continue; // leading zeros do not count towards the eight digits
         if (++significant > 8)
             throw std::out_of_range("hexadecimal number wider than 32 bits: \"" +
-                                    std::string(text) + "\"");
+                                    PreferenceTextPreview(text) + "\"");
         value = (value << 4) | static_cast<std::uint32_t>(d);
     }
     return static_cast<std::int32_t>(value);

@@ -254,6 +254,27 @@ TEST(PreferenceXmlTest, ErrorsSayWhereTheyAre) {
     }
 }
 
+TEST(PreferenceXmlTest, ErrorsQuoteOnlyTheStartOfAHugeNameOrValue) {
+    const std::string huge(1'000'000, 'v');
+    const std::string cases[] = {
+        "<map><int name=\"a\" value=\"" + huge + "\" /></map>",
+        "<map><int name=\"" + huge + "\" value=\"x\" /></map>",
+        "<map><string name=\"" + huge + "\">1</string><string name=\"" + huge +
+            "\">2</string></map>",
+        "<map><set name=\"" + huge + "\"><string>1</string><string>1</string></set></map>",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 30));
+        try {
+            ParsePreferenceXml(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const PreferenceFormatError& e) {
+            EXPECT_LT(std::string(e.what()).size(), 300u);
+            EXPECT_NE(std::string(e.what()).find("(1000000 bytes)"), std::string::npos);
+        }
+    }
+}
+
 TEST(PreferenceXmlTest, EveryTruncatedPrefixParsesWholeOrThrows) {
     const std::string full = WritePreferenceXml(ParsePreferenceXml(kPhoneFile));
     ASSERT_EQ(full.back(), '\n');

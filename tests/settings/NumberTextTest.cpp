@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,31 @@ TEST(NumberTextTest, HexReadsThirtyTwoBitPatterns) {
     }
     // Too wide is an overflow, not a format error.
     EXPECT_THROW(ParseHexInt32("1FFFFFFFF"), std::out_of_range);
+}
+
+TEST(NumberTextTest, ErrorsQuoteOnlyTheStartOfAHugeText) {
+    const std::string huge = std::string(50'000'000, '7') + "x";
+    const std::string hex(50'000'001, 'F');
+    struct Case {
+        const char* name;
+        std::function<void()> parse;
+    };
+    const Case cases[] = {
+        {"decimal", [&] { ParseDecimalInt32(huge); }},
+        {"hex, not hexadecimal", [&] { ParseHexInt32(huge); }},
+        {"hex, too wide", [&] { ParseHexInt32(hex); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.parse();
+            ADD_FAILURE() << "parsed";
+        } catch (const std::exception& e) {
+            const std::string message = e.what();
+            EXPECT_LT(message.size(), 200u);
+            EXPECT_NE(message.find("... (50000001 bytes)"), std::string::npos) << message;
+        }
+    }
 }
 
 TEST(NumberTextTest, TrimSpaceDropsOnlyOuterWhiteSpace) {
