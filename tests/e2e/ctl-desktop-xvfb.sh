@@ -118,4 +118,14 @@ wallpaper_pid=""
 [ "$code" -eq 0 ] || fail "ctl stop ended the wallpaper with exit code $code"
 [ ! -e "$socket" ] || fail "the socket outlived the wallpaper"
 ctl status && fail "ctl status succeeded after stop"
-echo "ok: ctl status, pause, toggle, resume, next, settings, reload, stop; a second run --desktop handed over"
+
+# --settings opens the settings screen at start (the one monitor is the primary one).
+"$wallpaper" run --desktop --settings --prefs "$prefs" 2>"$tmp/stderr" &
+wallpaper_pid=$!
+wait_for 120 running || fail "ctl status never answered with --settings: $(cat "$tmp/err")"
+grep -qF '"settingsOpen":true' "$tmp/out" || fail "--settings opened nothing: $(cat "$tmp/out")"
+ctl stop || fail "ctl stop failed: $(cat "$tmp/err")"
+wait_for 60 exited || fail "the wallpaper did not stop within 60 seconds of ctl stop"
+wait "$wallpaper_pid"
+wallpaper_pid=""
+echo "ok: ctl status, pause, toggle, resume, next, settings, reload, stop; a second run --desktop handed over; --settings opened the screen"

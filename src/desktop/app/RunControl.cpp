@@ -238,11 +238,11 @@ std::string RunControl::Status() {
     if (AndroidPreferences::isActive()) {
         const AndroidPreferences& prefs = AndroidPreferences::instance();
         status["theme"] = {{"gradient", prefs.colorGradient},
-                           {"behavior", prefs.behaviorType},
+                           {"shape", prefs.behaviorType},
                            {"texture", prefs.particleType},
                            {"random",
                             {{"gradient", prefs.randomColorGradient},
-                             {"behavior", prefs.randomBehavior},
+                             {"shape", prefs.randomBehavior},
                              {"texture", prefs.randomParticle},
                              {"intervalSeconds", prefs.randomTimer}}}};
     } else {
