@@ -6,9 +6,11 @@
 #include "desktop/app/DesktopNotification.h"
 #include "desktop/app/DesktopSupervisor.h"
 #include "desktop/app/RunControl.h"
+#include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/SizeText.h"
 #include "desktop/app/ThemeTimerLease.h"
+#include "desktop/app/WaylandDesktopRun.h"
 #include "desktop/display/Outputs.h"
 #include "desktop/display/Pacer.h"
 #include "desktop/display/RunFrameGate.h"
@@ -23,7 +25,6 @@
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceFile.h"
-#include "prefs/PreferenceFileWatcher.h"
 #include "render/SceneRenderer.h"
 
 #include <CLI/CLI.hpp>
@@ -102,18 +103,9 @@ public:
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
-    // Watches the file store for edits by other programs; without one the wallpaper still
-    // runs, it just does not see them until the next start.
+    // Follows edits of the file store by other programs.
     void WatchPreferences(std::ostream& err) {
-        PreferenceFile* file = session_.file();
-        if (file == nullptr)
-            return;
-        try {
-            watcher_ = std::make_unique<PreferenceFileWatcher>(file->path());
-        } catch (const std::runtime_error& e) {
-            err << "wallpaper run: " << e.what()
-                << "; edits of the preference file by other programs show after a restart\n";
-        }
+        preferences_ = std::make_unique<PreferenceFollower>(session_.file(), err);
     }
 
     // A preference file that could not be read at start-up is said where the user looks:
@@ -206,7 +198,7 @@ private:
     // measured on it see the whole pause.
     void WaitWhileHidden() {
         SDL_Event event;
-        control_.ArmWake(watcher_ ? watcher_->fd() : -1);
+        control_.ArmWake(preferences_ ? preferences_->fd() : -1);
         // An open settings window keeps drawing while the wallpaper behind it sleeps.
         const int got = settingsWindow_ ? SDL_WaitEventTimeout(&event, kSettingsRedrawMs)
                                         : SDL_WaitEvent(&event);
@@ -276,18 +268,8 @@ private:
     }
 
     void PollPreferences() {
-        PreferenceFile* file = session_.file();
-        if (!watcher_ || file == nullptr)
-            return;
-        pollfd ready{watcher_->fd(), POLLIN, 0};
-        if (::poll(&ready, 1, 0) <= 0 || !watcher_->Drain())
-            return;
-        try {
-            for (std::string& key : file->PollExternalChanges())
-                host_.PostPreferenceChanged(std::move(key));
-        } catch (const std::runtime_error& e) {
-            engine_.log().Warning(e.what());
-        }
+        if (preferences_)
+            preferences_->Poll(host_, engine_.log());
     }
 
     void RunFrame(double realSeconds) {
@@ -347,8 +329,8 @@ private:
     RunInput input_;
     FramePacer pacer_;
     RunFrameGate gate_;
-    std::unique_ptr<PreferenceFileWatcher> watcher_;
     RunControl control_;
+    std::unique_ptr<PreferenceFollower> preferences_;
     FrameHooks hooks_;
     glm::ivec2 drawableSize_{0, 0};
     bool drawn_ = false;
@@ -398,6 +380,9 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
             return *claim.exitCode;
         return RunDesktopSupervisor(CurrentDisplayServer(), err);
     }
+    // The Wayland background speaks to the compositor itself; SDL's windows cannot be one.
+    if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland)
+        return RunWaylandDesktop(request, err);
 
     try {
         WindowOptions windowOptions;
@@ -492,9 +477,11 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
         on.add_flag("--fullscreen", request->fullscreen, "Fill the screen with the window");
     CLI::Option* desktop =
         on.add_flag("--desktop", request->desktop,
-                    "Be the desktop background on X11: on every monitor a desktop-type window "
-                    "below all others, that clicks reach (one process per monitor, restarted "
-                    "if it crashes; monitors that come, go or change are followed)")
+                    "Be the desktop background on every monitor, that clicks reach: on X11 a "
+                    "desktop-type window below all others, on Wayland a surface on the "
+                    "compositor's background layer (it needs the layer shell). One process "
+                    "per monitor, restarted if it crashes; monitors that come, go or change "
+                    "are followed")
             ->excludes(size)
             ->excludes(fullscreen);
     on.add_option("--output", request->output,
@@ -523,12 +510,12 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
 void AddRunCommand(CLI::App& app) {
     auto request = std::make_shared<RunRequest>();
     CLI::App* run = app.add_subcommand(
-        "run", "Run the live wallpaper in a window (the default), full screen or as the X11 "
-               "desktop background. Mouse and touch tap it, a multi-tap opens the settings "
-               "screen, and Escape or Menu reach the wallpaper. A gyroscope or accelerometer "
-               "is used when SDL reports one; without a gyroscope or accelerometer the pointer "
-               "position over the window stands in for the device tilt. Ends on closing the "
-               "window, SIGINT or SIGTERM");
+        "run", "Run the live wallpaper in a window (the default), full screen or as the "
+               "desktop background (X11, or Wayland with the layer shell). Mouse and touch tap "
+               "it, a multi-tap opens the settings screen, and Escape or Menu reach the "
+               "wallpaper. A gyroscope or accelerometer is used when SDL reports one; without "
+               "a gyroscope or accelerometer the pointer position over the window stands in "
+               "for the device tilt. Ends on closing the window, SIGINT or SIGTERM");
     AddRunOptions(*run, request);
     const auto start = [request] {
         if (const int code = RunRunCommand(*request, std::cerr); code != 0)

@@ -1,7 +1,7 @@
 // `wallpaper run` (and plain `wallpaper`): the live wallpaper in a window, full screen, or as
-// the X11 desktop background. Paces frames to the engine's frame-rate target, stops
-// simulating and drawing while hidden, follows edits of the preference file, and opens
-// the settings screen on the wallpaper's multi-tap.
+// the desktop background (X11, or Wayland's layer shell). Paces frames to the engine's
+// frame-rate target, stops simulating and drawing while hidden, follows edits of the
+// preference file, and opens the settings screen on the wallpaper's multi-tap.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -21,7 +21,7 @@ namespace wp {
 struct RunRequest {
     glm::ivec2 size{540, 960}; // window pixels, each 1..16384; ignored on the desktop
     bool fullscreen = false;
-    bool desktop = false; // the X11 desktop background: below all others, covering the screen
+    bool desktop = false; // the desktop background: below all others, covering the screen
     // With desktop: the background on this monitor only. nullopt: one wallpaper process per
     // monitor, each run with this set.
     std::optional<std::string> output;
@@ -35,9 +35,9 @@ struct RunRequest {
 
 // Runs until the window closes, SIGINT or SIGTERM. Returns 0 on a clean exit, 2 for bad
 // usage (a bad size, an unreadable or invalid scene file, a scene without a camera, an
-// --output no monitor has) and 1
-// for failures (no display, no OpenGL ES 3.0, --desktop off X11). Diagnostics and the
-// wallpaper's warnings and errors go to err.
+// --output no monitor has) and 1 for failures (no display, no OpenGL ES 3.0, --desktop on a
+// Wayland compositor without the layer shell). Diagnostics and the wallpaper's warnings and
+// errors go to err.
 int RunRunCommand(const RunRequest& request, std::ostream& err);
 
 // Registers `run` on app.

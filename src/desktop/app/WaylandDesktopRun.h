@@ -1,0 +1,18 @@
+// `wallpaper run --desktop` on Wayland: the wallpaper on the background layer of one output,
+// drawn when the compositor's frame callbacks ask for frames (capped by the frame-rate
+// target) and asleep while they stay away, with pointer and touch taps reaching it and the
+// settings screen opening in a window of its own.
+#pragma once
+
+#include <iosfwd>
+
+namespace wp {
+
+struct RunRequest;
+
+// Runs until SIGINT, SIGTERM or the output going away. Returns 0 on a clean exit, 2 for bad
+// usage (scene, unknown output) and 1 for failures, among them a compositor without the
+// layer shell (the message says what works there).
+int RunWaylandDesktop(const RunRequest& request, std::ostream& err);
+
+} // namespace wp

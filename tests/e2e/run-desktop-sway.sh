@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# `wallpaper run --desktop` on a headless sway (a layer-shell compositor): the wallpaper draws
+# on the background layer and stays under a window, a double click on it is the multi-tap
+# that asks for the settings screen, a fullscreen window over it stops its frames (no CPU)
+# and leaving fullscreen brings them back, and SIGTERM ends it with exit code 0.
+# Exits 77 (skipped) when sway, swaymsg, grim or ImageMagick are missing.
+#
+#   run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS
+set -uo pipefail
+
+wallpaper=${1:?usage: run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS}
+clicks=${2:?usage: run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS}
+for tool in sway swaymsg grim convert compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed (scripts/install-deps installs it)"
+        exit 77
+    fi
+done
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+tmp=$(mktemp -d)
+chmod 755 "$tmp"
+sway_pid=""
+wallpaper_pid=""
+window_pid=""
+cleanup() {
+    for pid in "$window_pid" "$wallpaper_pid"; do
+        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    done
+    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for log in stderr window.stderr sway.log; do
+        if [ -s "$tmp/$log" ]; then
+            echo "--- $log:"
+            tail -n 30 "$tmp/$log"
+        fi
+    done
+    exit 1
+}
+
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.25
+    done
+}
+
+# The compositor: headless, drawn on the CPU, no input devices (the test's virtual pointer
+# clicks), every window of the wallpaper's window mode floating in the top-left corner.
+cat >"$tmp/sway.config" <<'EOF'
+xwayland disable
+output HEADLESS-1 resolution 640x480 position 0 0
+for_window [app_id="wallpaper"] floating enable, resize set 200 150, move position 0 0
+EOF
+runtime="$tmp/runtime"
+mkdir -m 700 "$runtime"
+run_sway=(sway -c "$tmp/sway.config")
+# sway refuses to run as root; the runtime directory then belongs to the user it runs as.
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null || { echo "skipped: running as root needs setpriv"; exit 77; }
+    chown 65534:65534 "$runtime"
+    run_sway=(setpriv --reuid=65534 --regid=65534 --clear-groups "${run_sway[@]}")
+fi
+XDG_RUNTIME_DIR="$runtime" HOME="$tmp" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 "${run_sway[@]}" >"$tmp/sway.log" 2>&1 &
+sway_pid=$!
+sway_ready() {
+    kill -0 "$sway_pid" 2>/dev/null || fail "sway exited"
+    compgen -G "$runtime/wayland-*.lock" >/dev/null && compgen -G "$runtime/sway-ipc.*" >/dev/null
+}
+wait_for 30 sway_ready || fail "sway did not start"
+export XDG_RUNTIME_DIR="$runtime"
+WAYLAND_DISPLAY=$(basename "$(compgen -G "$runtime/wayland-*.lock" | head -n1)" .lock)
+SWAYSOCK=$(compgen -G "$runtime/sway-ipc.*" | head -n1)
+export WAYLAND_DISPLAY SWAYSOCK
+unset DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
+
+"$wallpaper" run --desktop --prefs "$tmp/prefs.xml" 2>"$tmp/stderr" &
+wallpaper_pid=$!
+
+alive() { kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper exited"; }
+# Standard deviation of a region of the screen (WxH+X+Y), 0 for one flat colour.
+deviation() {
+    grim "$tmp/screen.png" 2>/dev/null || return 1
+    convert "$tmp/screen.png" -crop "$1" +repage -format '%[fx:standard_deviation]' info:
+}
+drawn() {
+    alive
+    local d
+    d=$(deviation 240x240+200+120) || return 1
+    echo "$d" >"$tmp/deviation"
+    awk -v d="$d" 'BEGIN {exit !(d > 0.01)}'
+}
+wait_for 120 drawn || fail "the background stays flat (deviation $(cat "$tmp/deviation" 2>/dev/null))"
+cp "$tmp/screen.png" "$tmp/before-window.png"
+
+# A window over the background: it is drawn above the wallpaper, which goes on around it.
+"$wallpaper" run --size 200x150 --prefs "$tmp/window-prefs.xml" 2>"$tmp/window.stderr" &
+window_pid=$!
+window_shown() {
+    kill -0 "$window_pid" 2>/dev/null || fail "the window exited"
+    swaymsg -t get_tree 2>/dev/null | grep -q '"app_id": "wallpaper"'
+}
+wait_for 60 window_shown || fail "the window did not open"
+sleep 1
+grim "$tmp/screen.png" || fail "grim cannot take a screenshot"
+convert "$tmp/before-window.png" -crop 200x150+0+0 +repage "$tmp/corner-before.png"
+convert "$tmp/screen.png" -crop 200x150+0+0 +repage "$tmp/corner-after.png"
+corner=$(compare -metric AE -fuzz 5% "$tmp/corner-before.png" "$tmp/corner-after.png" null: 2>&1 |
+    cut -d' ' -f1)
+corner=${corner%%.*}
+[ "${corner:-0}" -gt 3000 ] || fail "the window's corner looks like the bare background ($corner pixels differ)"
+wait_for 30 drawn || fail "the background beside the window stopped showing the wallpaper"
+
+# A double click on the background is the multi-tap that asks for the settings screen.
+"$clicks" 320 400 640 480 2 120 || fail "the virtual pointer could not click"
+tapped() { alive; grep -q 'settings screen' "$tmp/stderr"; }
+wait_for 10 tapped || fail "the double click on the background did not ask for the settings screen"
+
+# Covered by a fullscreen window the background gets no frame callbacks: no frames, no CPU.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$wallpaper_pid/stat"; }
+swaymsg '[app_id="wallpaper"] fullscreen enable' >/dev/null || fail "swaymsg fullscreen failed"
+sleep 1.5 # the last frame in flight, then the wallpaper notices its callback stays away
+before=$(cpu_ticks)
+sleep 3
+covered=$(($(cpu_ticks) - before))
+[ "$covered" -le 1 ] || fail "covered, the background still used $covered CPU ticks in 3 s"
+
+swaymsg '[app_id="wallpaper"] fullscreen disable' >/dev/null || fail "swaymsg fullscreen failed"
+before=$(cpu_ticks)
+resumed() { alive; [ $(($(cpu_ticks) - before)) -ge 10 ]; }
+wait_for 10 resumed || fail "the background did not draw again after the fullscreen window left"
+
+kill -TERM "$wallpaper_pid"
+exited() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
+wait_for 30 exited || fail "the wallpaper did not end within 30 seconds of SIGTERM"
+wait "$wallpaper_pid"
+status=$?
+wallpaper_pid=""
+[ "$status" -eq 0 ] || fail "SIGTERM ended the wallpaper with exit code $status, not 0"
+echo "ok: drawn (deviation $(cat "$tmp/deviation")), under a window ($corner pixels differ)," \
+    "double click asked for settings, $covered CPU ticks in 3 s covered, exit 0 on SIGTERM"
