@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# `wallpaper run --desktop` on a headless sway (a layer-shell compositor): the wallpaper draws
-# on the background layer and stays under a window, a double click on it is the multi-tap
-# that asks for the settings screen, a fullscreen window over it stops its frames (no CPU)
-# and leaving fullscreen brings them back, and SIGTERM ends it with exit code 0.
+# `wallpaper run --desktop` on a headless sway (a layer-shell compositor): the output is listed,
+# the wallpaper draws on its background layer and stays under a window, a double click on it
+# is the multi-tap that opens the settings screen in a window of its own, a fullscreen window
+# over it stops its frames (no CPU) and leaving fullscreen brings them back, and SIGTERM ends
+# it with exit code 0.
 # Exits 77 (skipped) when sway, swaymsg, grim or ImageMagick are missing.
 #
 #   run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS
@@ -85,6 +86,10 @@ export WAYLAND_DISPLAY SWAYSOCK
 unset DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
 
+outputs=$("$wallpaper" outputs 2>&1) || fail "wallpaper outputs failed: $outputs"
+grep -q '^HEADLESS-1 640x480+0+0 landscape' <<<"$outputs" ||
+    fail "wallpaper outputs does not list HEADLESS-1 as 640x480 at 0,0: $outputs"
+
 "$wallpaper" run --desktop --prefs "$tmp/prefs.xml" 2>"$tmp/stderr" &
 wallpaper_pid=$!
 
@@ -102,6 +107,11 @@ drawn() {
     awk -v d="$d" 'BEGIN {exit !(d > 0.01)}'
 }
 wait_for 120 drawn || fail "the background stays flat (deviation $(cat "$tmp/deviation" 2>/dev/null))"
+# One wallpaper process per output, under the one that was started.
+background_pid=$(pgrep -P "$wallpaper_pid" | head -n1)
+[ -n "$background_pid" ] || fail "no wallpaper process for the output"
+tr '\0' ' ' <"/proc/$background_pid/cmdline" | grep -q -- "--output HEADLESS-1" ||
+    fail "the output's wallpaper was not started for HEADLESS-1"
 cp "$tmp/screen.png" "$tmp/before-window.png"
 
 # A window over the background: it is drawn above the wallpaper, which goes on around it.
@@ -109,7 +119,7 @@ cp "$tmp/screen.png" "$tmp/before-window.png"
 window_pid=$!
 window_shown() {
     kill -0 "$window_pid" 2>/dev/null || fail "the window exited"
-    swaymsg -t get_tree 2>/dev/null | grep -q '"app_id": "wallpaper"'
+    swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Live wallpaper"'
 }
 wait_for 60 window_shown || fail "the window did not open"
 sleep 1
@@ -122,23 +132,30 @@ corner=${corner%%.*}
 [ "${corner:-0}" -gt 3000 ] || fail "the window's corner looks like the bare background ($corner pixels differ)"
 wait_for 30 drawn || fail "the background beside the window stopped showing the wallpaper"
 
-# A double click on the background is the multi-tap that asks for the settings screen.
+# A double click on the background is the multi-tap that opens the settings screen, in an
+# ordinary window above the others; closing it leaves the background running.
 "$clicks" 320 400 640 480 2 120 || fail "the virtual pointer could not click"
-tapped() { alive; grep -q 'settings screen' "$tmp/stderr"; }
-wait_for 10 tapped || fail "the double click on the background did not ask for the settings screen"
+settings_shown() { alive; swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Live wallpaper settings"'; }
+wait_for 10 settings_shown || fail "the double click on the background did not open the settings window"
+swaymsg '[title="settings"] kill' >/dev/null || fail "swaymsg kill failed"
+settings_closed() { alive; ! settings_shown; }
+wait_for 10 settings_closed || fail "the settings window did not close"
 
 # Covered by a fullscreen window the background gets no frame callbacks: no frames, no CPU.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$wallpaper_pid/stat"; }
-swaymsg '[app_id="wallpaper"] fullscreen enable' >/dev/null || fail "swaymsg fullscreen failed"
+cpu_ticks() {
+    kill -0 "$background_pid" 2>/dev/null || fail "the output's wallpaper exited"
+    awk '{print $14 + $15}' "/proc/$background_pid/stat"
+}
+swaymsg '[title="^Live wallpaper$"] fullscreen enable' >/dev/null || fail "swaymsg fullscreen failed"
 sleep 1.5 # the last frame in flight, then the wallpaper notices its callback stays away
 before=$(cpu_ticks)
 sleep 3
 covered=$(($(cpu_ticks) - before))
 [ "$covered" -le 1 ] || fail "covered, the background still used $covered CPU ticks in 3 s"
 
-swaymsg '[app_id="wallpaper"] fullscreen disable' >/dev/null || fail "swaymsg fullscreen failed"
+swaymsg '[title="^Live wallpaper$"] fullscreen disable' >/dev/null || fail "swaymsg fullscreen failed"
 before=$(cpu_ticks)
-resumed() { alive; [ $(($(cpu_ticks) - before)) -ge 10 ]; }
+resumed() { [ $(($(cpu_ticks) - before)) -ge 10 ]; }
 wait_for 10 resumed || fail "the background did not draw again after the fullscreen window left"
 
 kill -TERM "$wallpaper_pid"
@@ -149,4 +166,4 @@ status=$?
 wallpaper_pid=""
 [ "$status" -eq 0 ] || fail "SIGTERM ended the wallpaper with exit code $status, not 0"
 echo "ok: drawn (deviation $(cat "$tmp/deviation")), under a window ($corner pixels differ)," \
-    "double click asked for settings, $covered CPU ticks in 3 s covered, exit 0 on SIGTERM"
+    "double click opened the settings window, $covered CPU ticks in 3 s covered, exit 0 on SIGTERM"

@@ -5,6 +5,8 @@
 #include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/RunCommand.h"
 #include "desktop/app/Session.h"
+#include "desktop/app/ThemeTimerLease.h"
+#include "desktop/display/Outputs.h"
 #include "desktop/display/Pacer.h"
 #include "desktop/display/RunFrameGate.h"
 #include "desktop/display/RunInput.h"
@@ -15,9 +17,12 @@
 #include "desktop/display/wayland/LayerShellSupport.h"
 #include "desktop/display/wayland/WaylandConnection.h"
 #include "desktop/display/wayland/WaylandSeat.h"
+#include "desktop/screen/SettingsScreenPages.h"
+#include "desktop/screen/SettingsWindow.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
+#include "prefs/PreferenceFile.h"
 #include "render/RenderSettings.h"
 #include "render/SceneRenderer.h"
 
@@ -39,24 +44,41 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kFailure = 1;
+// How often an open settings window redraws and reads its events, whatever the background
+// does meanwhile.
+constexpr int kSettingsRedrawMs = 33;
 
 using Clock = std::chrono::steady_clock;
 
-// SDL for the motion sensors only: the background's surface, its input and its GL context
-// are Wayland's and EGL's own. SDL's signal handlers would only queue an event nobody waits
-// for here, so StopSignals takes SIGINT and SIGTERM instead.
-class SdlSensorLibrary {
+// SDL for the motion sensors and the settings window only: the background's surface, its
+// input and its GL context are Wayland's and EGL's own. SDL's signal handlers would only
+// queue an event nobody waits for here, so StopSignals takes SIGINT and SIGTERM instead.
+class SdlLibrary {
 public:
-    SdlSensorLibrary() {
+    SdlLibrary() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_SENSORS, "0");
+        // The settings window is the only SDL window: closing it ends nothing but itself.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // The settings window opens on the compositor the background is on, not through
+        // Xwayland (unless SDL_VIDEODRIVER says otherwise).
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // No sensor subsystem is no sensors: the pointer stands in for the tilt then.
         if (SDL_Init(SDL_INIT_SENSOR) != 0)
             SDL_Init(0);
     }
-    ~SdlSensorLibrary() { SDL_Quit(); }
-    SdlSensorLibrary(const SdlSensorLibrary&) = delete;
-    SdlSensorLibrary& operator=(const SdlSensorLibrary&) = delete;
+    ~SdlLibrary() { SDL_Quit(); }
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
+
+    // SDL's own connection to the compositor, made the first time a window is needed, so a
+    // background whose settings never open has no second connection.
+    void NeedVideo() {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw std::runtime_error(std::string("cannot open the settings window: ") +
+                                     SDL_GetError());
+    }
 };
 
 // The loop of the Wayland background around one session. A frame is drawn when the
@@ -65,12 +87,13 @@ public:
 // preference file) so that input, edits and signals are heard while it waits.
 class WaylandRunLoop {
 public:
-    WaylandRunLoop(WaylandConnection& connection, LayerBackground& background, WaylandSeat& seat,
-                   Sensors& sensors, Session& session, SceneRenderer& renderer,
+    WaylandRunLoop(SdlLibrary& sdl, WaylandConnection& connection, LayerBackground& background,
+                   WaylandSeat& seat, Sensors& sensors, Session& session, SceneRenderer& renderer,
                    StopSignals& signals, std::ostream& err)
-        : connection_(connection), background_(background), seat_(seat), sensors_(sensors),
-          session_(session), engine_(session.engine()), host_(session.host()), renderer_(renderer),
-          signals_(signals), input_(engine_.input()), preferences_(session.file(), err),
+        : sdl_(sdl), connection_(connection), background_(background), seat_(seat),
+          sensors_(sensors), session_(session), engine_(session.engine()), host_(session.host()),
+          renderer_(renderer), signals_(signals), input_(engine_.input()),
+          preferences_(session.file(), err),
           pacer_([] { return Clock::now(); }, [this](Clock::time_point t) { WaitUntil(t); }) {
         host_.onOpenSettings = [this](const std::string& className) { OpenSettings(className); };
         hooks_.render = [this] { Render(); };
@@ -85,6 +108,9 @@ public:
     ~WaylandRunLoop() { host_.onOpenSettings = nullptr; }
     WaylandRunLoop(const WaylandRunLoop&) = delete;
     WaylandRunLoop& operator=(const WaylandRunLoop&) = delete;
+
+    // The lease that tells whether this wallpaper rotates the themes; let go while hidden.
+    void SetThemeLease(ThemeTimerLease* lease) { themeLease_ = lease; }
 
     void Run() {
         while (!quit_) {
@@ -102,6 +128,9 @@ public:
                 // its gyroscope off) before the loop sleeps until the compositor shows the
                 // surface again: its frame callback wakes the loop.
                 host_.DispatchPosted(engine_);
+                // A wallpaper nobody sees leaves the theme rotation to one that is seen.
+                if (themeLease_)
+                    themeLease_->Release();
                 Wait(-1);
                 continue;
             }
@@ -141,11 +170,33 @@ private:
         seat_.events().clear();
     }
 
-    // One wait on the poll set; timeoutMs -1 waits for whatever comes first.
+    // One wait on the poll set; timeoutMs -1 waits for whatever comes first. An open
+    // settings window is served on the way, at its own pace.
     void Wait(int timeoutMs) {
+        if (settingsWindow_)
+            timeoutMs = timeoutMs < 0 ? kSettingsRedrawMs : std::min(timeoutMs, kSettingsRedrawMs);
         connection_.Wait(timeoutMs, extra_);
         if (signals_.Stopped())
             quit_ = true;
+        ServeSettingsWindow();
+    }
+
+    // The settings window's events and one frame of it; the background's context is made
+    // current again afterwards, as SDL leaves its own.
+    void ServeSettingsWindow() {
+        if (!settingsWindow_)
+            return;
+        SDL_Event event;
+        while (settingsWindow_ && SDL_PollEvent(&event)) {
+            if (settingsWindow_->HandleEvent(event) && !settingsWindow_->isOpen())
+                settingsWindow_.reset();
+        }
+        if (settingsWindow_) {
+            settingsWindow_->Draw();
+            if (!settingsWindow_->isOpen())
+                settingsWindow_.reset();
+        }
+        background_.MakeCurrent();
     }
 
     // The pacer's sleep: the frame-rate target's deadline, still hearing the compositor.
@@ -158,10 +209,28 @@ private:
         }
     }
 
+    // In an ordinary window of its own: drawn inside the background layer the screen would
+    // sit below every window.
     void OpenSettings(const std::string& className) {
-        engine_.log().Warning("the settings screen \"" + className +
-                              "\" cannot open over the Wayland background yet; run "
-                              "`wallpaper run` for it");
+        const SettingsScreenPage* page = FindSettingsScreenPage(className);
+        if (page == nullptr) {
+            engine_.log().Warning("no settings screen is named \"" + className +
+                                  "\"; nothing opens");
+            return;
+        }
+        if (settingsWindow_) {
+            settingsWindow_->Open(*page);
+            return;
+        }
+        try {
+            sdl_.NeedVideo();
+            // A Wayland client cannot place its windows; the compositor centres or tiles it.
+            settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, glm::ivec2(0, 0),
+                                                               background_.surfaceSize());
+        } catch (const std::runtime_error& e) {
+            engine_.log().Warning(e.what());
+        }
+        background_.MakeCurrent();
     }
 
     void RunFrame(double realSeconds) {
@@ -183,6 +252,7 @@ private:
         }
         background_.SwapWithFrameCallback();
         watch_.Requested(Clock::now());
+        ServeSettingsWindow();
     }
 
     void Render() {
@@ -193,6 +263,7 @@ private:
         drawn_ = true;
     }
 
+    SdlLibrary& sdl_;
     WaylandConnection& connection_;
     LayerBackground& background_;
     WaylandSeat& seat_;
@@ -208,6 +279,8 @@ private:
     RunFrameGate gate_;
     FrameCallbackWatch watch_;
     std::vector<pollfd> extra_; // waited on beside the compositor
+    std::unique_ptr<SettingsWindow> settingsWindow_;
+    ThemeTimerLease* themeLease_ = nullptr;
     FrameHooks hooks_;
     glm::ivec2 drawableSize_{0, 0};
     bool drawn_ = false;
@@ -225,11 +298,19 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         WaylandConnection connection;
         if (const auto missing = MissingForWaylandBackground(connection.interfaces()))
             return fail(kFailure, *missing);
+        const WaylandOutput* output = nullptr;
+        if (request.output) {
+            output = connection.FindOutput(*request.output);
+            if (output == nullptr)
+                return fail(kUsage, "--output " + *request.output +
+                                        ": no such monitor; the monitors are " +
+                                        OutputNames(connection.Outputs()));
+        }
         // Signals are caught from here on, before any thread (the GL driver's) starts.
         StopSignals signals;
-        SdlSensorLibrary sdl;
+        SdlLibrary sdl;
         Sensors sensors;
-        LayerBackground background(connection, nullptr);
+        LayerBackground background(connection, output);
         WaylandSeat seat(connection, background.surface());
         seat.SetSurfaceSize(background.surfaceSize());
 
@@ -249,6 +330,11 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
             return fail(kUsage, e.what());
         }
         Engine& engine = session->engine();
+        std::unique_ptr<ThemeTimerLease> themeLease;
+        if (session->file() != nullptr) {
+            themeLease = std::make_unique<ThemeTimerLease>(session->file()->path());
+            session->SetThemeTimerHeld([&themeLease] { return themeLease->Held(); });
+        }
         EchoLogProblems(engine.log(), err);
         if (session->camera() == nullptr)
             return fail(kUsage,
@@ -265,8 +351,9 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
             quality.trailSubdivisions = 1;
         }
         SceneRenderer renderer(quality);
-        WaylandRunLoop loop(connection, background, seat, sensors, *session, renderer, signals,
+        WaylandRunLoop loop(sdl, connection, background, seat, sensors, *session, renderer, signals,
                             err);
+        loop.SetThemeLease(themeLease.get());
         loop.Run();
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());

@@ -1,6 +1,7 @@
 #include "desktop/display/Outputs.h"
 
 #include "desktop/display/OutputWatcher.h"
+#include "desktop/display/wayland/WaylandOutputs.h"
 #include "desktop/display/x11/X11Outputs.h"
 
 #include <cstdlib>
@@ -10,9 +11,7 @@ namespace wp {
 
 namespace {
 
-[[noreturn]] void Unavailable(DisplayServer server) {
-    if (server == DisplayServer::Wayland)
-        throw std::runtime_error("this build cannot list the outputs of a Wayland compositor");
+[[noreturn]] void Unavailable() {
     throw std::runtime_error("no display to list the monitors of (neither WAYLAND_DISPLAY nor "
                              "DISPLAY is set)");
 }
@@ -34,13 +33,17 @@ DisplayServer CurrentDisplayServer() {
 std::vector<OutputInfo> ListOutputs(DisplayServer server) {
     if (server == DisplayServer::X11)
         return X11OutputWatcher().List();
-    Unavailable(server);
+    if (server == DisplayServer::Wayland)
+        return ListWaylandOutputs();
+    Unavailable();
 }
 
 std::unique_ptr<OutputWatcher> WatchOutputs(DisplayServer server) {
     if (server == DisplayServer::X11)
         return std::make_unique<X11OutputWatcher>();
-    Unavailable(server);
+    if (server == DisplayServer::Wayland)
+        return std::make_unique<WaylandOutputWatcher>();
+    Unavailable();
 }
 
 const OutputInfo* FindOutput(const std::vector<OutputInfo>& outputs, const std::string& name) {

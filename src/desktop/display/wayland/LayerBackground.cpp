@@ -150,7 +150,8 @@ void LayerBackground::Release() {
     if (surface_)
         wl_surface_destroy(surface_);
     surface_ = nullptr;
-    connection_.Flush();
+    // Also on the way out of a broken connection: nothing to report from a destructor.
+    wl_display_flush(connection_.display());
 }
 
 void LayerBackground::Configure(std::uint32_t serial, std::uint32_t width, std::uint32_t height) {

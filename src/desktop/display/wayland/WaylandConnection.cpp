@@ -289,9 +289,4 @@ void WaylandConnection::Wait(int timeoutMs, std::vector<pollfd>& extra) {
     DispatchPending();
 }
 
-std::vector<OutputInfo> ListWaylandOutputs() {
-    WaylandConnection connection;
-    return connection.Outputs();
-}
-
 } // namespace wp

@@ -109,8 +109,4 @@ private:
     std::vector<std::unique_ptr<WaylandOutput>> outputs_;
 };
 
-// The outputs of the compositor named by WAYLAND_DISPLAY, as `wallpaper outputs` lists them.
-// Throws std::runtime_error when it cannot connect.
-std::vector<OutputInfo> ListWaylandOutputs();
-
 } // namespace wp
