@@ -2,6 +2,7 @@
 
 #include "content/SceneError.h"
 #include "desktop/app/CommandCommon.h"
+#include "desktop/app/DesktopNotification.h"
 #include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/RunCommand.h"
 #include "desktop/app/Session.h"
@@ -108,6 +109,15 @@ public:
     ~WaylandRunLoop() { host_.onOpenSettings = nullptr; }
     WaylandRunLoop(const WaylandRunLoop&) = delete;
     WaylandRunLoop& operator=(const WaylandRunLoop&) = delete;
+
+    // A preference file that could not be read at start-up is said where the user looks, as
+    // a desktop notification, not only on standard error.
+    void ReportLoadProblem() {
+        const PreferenceFile* file = session_.file();
+        if (file != nullptr && !file->loadProblem().empty())
+            SendDesktopNotification("Live wallpaper: the settings file could not be read",
+                                    file->loadProblem());
+    }
 
     // The lease that tells whether this wallpaper rotates the themes; let go while hidden.
     void SetThemeLease(ThemeTimerLease* lease) { themeLease_ = lease; }
@@ -354,6 +364,7 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         WaylandRunLoop loop(sdl, connection, background, seat, sensors, *session, renderer, signals,
                             err);
         loop.SetThemeLease(themeLease.get());
+        loop.ReportLoadProblem();
         loop.Run();
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
