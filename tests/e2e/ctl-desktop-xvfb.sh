@@ -44,7 +44,7 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 export LIBGL_ALWAYS_SOFTWARE=1
 mkdir -m 0700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/config"
-# Mains power, so the battery setting changes nothing here.
+# Mains power, so the battery setting changes nothing until the end.
 mkdir -p "$tmp/power/AC"
 echo Mains >"$tmp/power/AC/type"
 echo 1 >"$tmp/power/AC/online"
@@ -128,4 +128,29 @@ ctl stop || fail "ctl stop failed: $(cat "$tmp/err")"
 wait_for 60 exited || fail "the wallpaper did not stop within 60 seconds of ctl stop"
 wait "$wallpaper_pid"
 wallpaper_pid=""
-echo "ok: ctl status, pause, toggle, resume, next, settings, reload, stop; a second run --desktop handed over; --settings opened the screen"
+
+# On battery: paused with DesktopOnBattery_key 2, until the mains come back (the sleeping
+# wallpaper re-checks the power every 5 seconds) and again when they go; at most 30 frames
+# a second with 1.
+echo 0 >"$tmp/power/AC/online"
+mkdir -p "$tmp/power/BAT0"
+echo Battery >"$tmp/power/BAT0/type"
+echo Discharging >"$tmp/power/BAT0/status"
+"$wallpaper" prefs --prefs "$prefs" set DesktopOnBattery_key 2 >/dev/null || fail "prefs set failed"
+"$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/stderr" &
+wallpaper_pid=$!
+wait_for 120 running || fail "ctl status never answered on battery: $(cat "$tmp/err")"
+grep -qF '"pausedBy":["battery"]' "$tmp/out" || fail "not paused on battery: $(cat "$tmp/out")"
+echo 1 >"$tmp/power/AC/online"
+status_has() { ctl status && grep -qF -- "$1" "$tmp/out"; }
+wait_for 30 status_has '"paused":false' || fail "still paused on mains: $(cat "$tmp/out")"
+echo 0 >"$tmp/power/AC/online"
+wait_for 30 status_has '"pausedBy":["battery"]' || fail "not paused once unplugged: $(cat "$tmp/out")"
+"$wallpaper" prefs --prefs "$prefs" set DesktopOnBattery_key 1 >/dev/null || fail "prefs set failed"
+wait_for 30 status_has '"frameRateLimit":30' || fail "not lowered to 30 on battery: $(cat "$tmp/out")"
+grep -qF '"paused":false' "$tmp/out" || fail "paused with DesktopOnBattery_key 1: $(cat "$tmp/out")"
+ctl stop || fail "ctl stop failed: $(cat "$tmp/err")"
+wait_for 60 exited || fail "the wallpaper did not stop within 60 seconds of ctl stop"
+wait "$wallpaper_pid"
+wallpaper_pid=""
+echo "ok: ctl status, pause, toggle, resume, next, settings, reload, stop; a second run --desktop handed over; --settings opened the screen; on battery paused, resumed on mains, paused unplugged, lowered"
