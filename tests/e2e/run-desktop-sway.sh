@@ -4,105 +4,30 @@
 # is the multi-tap that opens the settings screen in a window of its own, a fullscreen window
 # over it stops its frames (no CPU) and leaving fullscreen brings them back, and SIGTERM ends
 # it with exit code 0.
-# Exits 77 (skipped) when sway, swaymsg, grim or ImageMagick are missing.
+# Exits 77 (skipped) when sway, grim or ImageMagick are missing.
 #
 #   run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS
 set -uo pipefail
 
 wallpaper=${1:?usage: run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS}
 clicks=${2:?usage: run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS}
-for tool in sway swaymsg grim convert compare; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (scripts/install-deps installs it)"
-        exit 77
-    fi
-done
-
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-tmp=$(mktemp -d)
-chmod 755 "$tmp"
-sway_pid=""
-wallpaper_pid=""
-window_pid=""
-cleanup() {
-    for pid in "$window_pid" "$wallpaper_pid"; do
-        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    done
-    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for log in stderr window.stderr sway.log; do
-        if [ -s "$tmp/$log" ]; then
-            echo "--- $log:"
-            tail -n 30 "$tmp/$log"
-        fi
-    done
-    exit 1
-}
-
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.25
-    done
-}
-
-# The compositor: headless, drawn on the CPU, no input devices (the test's virtual pointer
-# clicks), every window of the wallpaper's window mode floating in the top-left corner.
-cat >"$tmp/sway.config" <<'EOF'
-xwayland disable
-output HEADLESS-1 resolution 640x480 position 0 0
-for_window [app_id="wallpaper"] floating enable, resize set 200 150, move position 0 0
-EOF
-runtime="$tmp/runtime"
-mkdir -m 700 "$runtime"
-run_sway=(sway -c "$tmp/sway.config")
-# sway refuses to run as root; the runtime directory then belongs to the user it runs as.
-if [ "$(id -u)" -eq 0 ]; then
-    command -v setpriv >/dev/null || { echo "skipped: running as root needs setpriv"; exit 77; }
-    chown 65534:65534 "$runtime"
-    run_sway=(setpriv --reuid=65534 --regid=65534 --clear-groups "${run_sway[@]}")
-fi
-XDG_RUNTIME_DIR="$runtime" HOME="$tmp" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-    WLR_LIBINPUT_NO_DEVICES=1 "${run_sway[@]}" >"$tmp/sway.log" 2>&1 &
-sway_pid=$!
-sway_ready() {
-    kill -0 "$sway_pid" 2>/dev/null || fail "sway exited"
-    compgen -G "$runtime/wayland-*.lock" >/dev/null && compgen -G "$runtime/sway-ipc.*" >/dev/null
-}
-wait_for 30 sway_ready || fail "sway did not start"
-export XDG_RUNTIME_DIR="$runtime"
-WAYLAND_DISPLAY=$(basename "$(compgen -G "$runtime/wayland-*.lock" | head -n1)" .lock)
-SWAYSOCK=$(compgen -G "$runtime/sway-ipc.*" | head -n1)
-export WAYLAND_DISPLAY SWAYSOCK
-unset DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
+# Every window of the wallpaper's window mode floats in the top-left corner.
+sway_config_extra='for_window [app_id="wallpaper"] floating enable, resize set 200 150, move position 0 0'
+source "$(dirname "$0")/sway-session.sh"
 
 outputs=$("$wallpaper" outputs 2>&1) || fail "wallpaper outputs failed: $outputs"
 grep -q '^HEADLESS-1 640x480+0+0 landscape' <<<"$outputs" ||
     fail "wallpaper outputs does not list HEADLESS-1 as 640x480 at 0,0: $outputs"
 
-"$wallpaper" run --desktop --prefs "$tmp/prefs.xml" 2>"$tmp/stderr" &
+"$wallpaper" run --desktop --prefs "$tmp/prefs.xml" 2>"$tmp/wallpaper.stderr" &
 wallpaper_pid=$!
+kill_at_exit+=("$wallpaper_pid")
 
 alive() { kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper exited"; }
-# Standard deviation of a region of the screen (WxH+X+Y), 0 for one flat colour.
-deviation() {
-    grim "$tmp/screen.png" 2>/dev/null || return 1
-    convert "$tmp/screen.png" -crop "$1" +repage -format '%[fx:standard_deviation]' info:
-}
 drawn() {
     alive
     local d
-    d=$(deviation 240x240+200+120) || return 1
+    d=$(output_deviation HEADLESS-1 240x240+200+120) || return 1
     echo "$d" >"$tmp/deviation"
     awk -v d="$d" 'BEGIN {exit !(d > 0.01)}'
 }
@@ -112,11 +37,12 @@ background_pid=$(pgrep -P "$wallpaper_pid" | head -n1)
 [ -n "$background_pid" ] || fail "no wallpaper process for the output"
 tr '\0' ' ' <"/proc/$background_pid/cmdline" | grep -q -- "--output HEADLESS-1" ||
     fail "the output's wallpaper was not started for HEADLESS-1"
-cp "$tmp/screen.png" "$tmp/before-window.png"
+cp "$tmp/HEADLESS-1.png" "$tmp/before-window.png"
 
 # A window over the background: it is drawn above the wallpaper, which goes on around it.
 "$wallpaper" run --size 200x150 --prefs "$tmp/window-prefs.xml" 2>"$tmp/window.stderr" &
 window_pid=$!
+kill_at_exit+=("$window_pid")
 window_shown() {
     kill -0 "$window_pid" 2>/dev/null || fail "the window exited"
     swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Live wallpaper"'

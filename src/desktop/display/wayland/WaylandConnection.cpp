@@ -38,14 +38,6 @@ const wl_registry_listener kRegistryListener = {
     [](void* data, wl_registry*, std::uint32_t name) { Self(data)->RemoveGlobal(name); },
 };
 
-// Sizes as the monitor is turned: a quarter turn swaps the mode's sides.
-glm::ivec2 AsTurned(glm::ivec2 modePx, std::int32_t transform) {
-    const bool quarter =
-        transform == WL_OUTPUT_TRANSFORM_90 || transform == WL_OUTPUT_TRANSFORM_270 ||
-        transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 || transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
-    return quarter ? glm::ivec2(modePx.y, modePx.x) : modePx;
-}
-
 WaylandOutput& OutputOf(void* data) {
     return *static_cast<WaylandOutput*>(data);
 }
@@ -68,7 +60,7 @@ const wl_output_listener kOutputListener = {
     // done: the details sent so far hold together
     [](void* data, wl_output*) {
         WaylandOutput& o = OutputOf(data);
-        o.info.sizePx = AsTurned(o.modePx, o.transform);
+        o.info.sizePx = OutputSizeAsTurned(o.modePx, o.transform);
         if (o.info.name.empty())
             o.info.name = "wl_output-" + std::to_string(o.globalName);
         o.done = true;
@@ -105,6 +97,13 @@ const zxdg_output_v1_listener kXdgOutputListener = {
 };
 
 } // namespace
+
+glm::ivec2 OutputSizeAsTurned(glm::ivec2 modePx, std::int32_t transform) {
+    const bool quarter =
+        transform == WL_OUTPUT_TRANSFORM_90 || transform == WL_OUTPUT_TRANSFORM_270 ||
+        transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 || transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
+    return quarter ? glm::ivec2(modePx.y, modePx.x) : modePx;
+}
 
 WaylandConnection::WaylandConnection() {
     display_ = wl_display_connect(nullptr);

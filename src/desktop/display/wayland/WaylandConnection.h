@@ -44,6 +44,10 @@ struct WaylandOutput {
     WaylandConnection* connection = nullptr; // that announced it
 };
 
+// An output's size as the monitor is turned: a quarter turn (wl_output.transform 90 or 270,
+// flipped or not) swaps the current mode's sides, so a monitor on its side is portrait.
+glm::ivec2 OutputSizeAsTurned(glm::ivec2 modePx, std::int32_t transform);
+
 class WaylandConnection {
 public:
     // Connects to the compositor named by WAYLAND_DISPLAY and learns its globals and the

@@ -23,6 +23,9 @@ int WaylandOutputWatcher::fd() const {
 bool WaylandOutputWatcher::Drain() {
     std::vector<pollfd> none;
     connection_->Wait(0, none);
+    // What the events asked for (binding a new output) must reach the compositor before the
+    // caller sleeps on fd(), or the output's details would never come.
+    connection_->Flush();
     const bool changed = changed_;
     changed_ = false;
     return changed;
