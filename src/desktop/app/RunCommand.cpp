@@ -5,8 +5,8 @@
 #include "desktop/app/ControlCommand.h"
 #include "desktop/app/DesktopNotification.h"
 #include "desktop/app/DesktopSupervisor.h"
-#include "desktop/app/RunControl.h"
 #include "desktop/app/PreferenceFollower.h"
+#include "desktop/app/RunControl.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/SizeText.h"
 #include "desktop/app/ThemeTimerLease.h"
@@ -337,27 +337,6 @@ private:
     bool quit_ = false;
 };
 
-// The socket's warnings (refused peers, bad requests) go to the wallpaper's log once it runs.
-ControlSocket::Options ControlSocketOptions() {
-    ControlSocket::Options options;
-    options.onWarning = [](const std::string& warning) {
-        if (Engine* engine = Engine::CurrentOrNull())
-            engine->log().Warning(warning);
-        else
-            std::cerr << "wallpaper run: " << warning << '\n';
-    };
-    return options;
-}
-
-// Where the desktop opens its settings screen: the primary monitor, else the first.
-const OutputInfo* SettingsMonitor(const std::vector<OutputInfo>& outputs) {
-    for (const OutputInfo& output : outputs) {
-        if (output.primary)
-            return &output;
-    }
-    return outputs.empty() ? nullptr : &outputs.front();
-}
-
 } // namespace
 
 int RunRunCommand(const RunRequest& request, std::ostream& err) {
@@ -389,7 +368,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         bool openSettings = request.settings;
         DesktopClaim claim;
         if (request.output) {
-            claim = ClaimDesktop(request.output, ControlSocketOptions(), err);
+            claim = ClaimDesktop(request.output, RunControlSocketOptions(), err);
             if (claim.exitCode)
                 return *claim.exitCode;
             const std::vector<OutputInfo> outputs = ListOutputs(CurrentDisplayServer());

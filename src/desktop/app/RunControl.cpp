@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 
 namespace wp {
@@ -49,6 +50,25 @@ std::optional<std::int32_t> StoredDecimal(const std::string& text, std::int32_t 
 }
 
 } // namespace
+
+ControlSocket::Options RunControlSocketOptions() {
+    ControlSocket::Options options;
+    options.onWarning = [](const std::string& warning) {
+        if (Engine* engine = Engine::CurrentOrNull())
+            engine->log().Warning(warning);
+        else
+            std::cerr << "wallpaper run: " << warning << '\n';
+    };
+    return options;
+}
+
+const OutputInfo* SettingsMonitor(const std::vector<OutputInfo>& outputs) {
+    for (const OutputInfo& output : outputs) {
+        if (output.primary)
+            return &output;
+    }
+    return outputs.empty() ? nullptr : &outputs.front();
+}
 
 RunControl::RunControl(Engine& engine, PreferenceFile* file, std::unique_ptr<ControlSocket> socket,
                        RunControlActions actions, RunControlOptions options)
@@ -110,21 +130,29 @@ void RunControl::CountFrame() {
     }
 }
 
-void RunControl::ArmWake(int extraFd) {
-    if (!waker_)
-        return;
-    wakeFds_.clear();
+void RunControl::AppendPollFds(std::vector<pollfd>& fds) const {
     if (socket_)
-        socket_->AppendPollFds(wakeFds_);
-    if (extraFd >= 0)
-        wakeFds_.push_back({extraFd, POLLIN, 0});
+        socket_->AppendPollFds(fds);
+}
+
+std::optional<RunControl::Clock::time_point> RunControl::WakeDeadline() const {
     std::optional<Clock::time_point> deadline = socket_ ? socket_->NextDeadline() : std::nullopt;
     // Only a battery pause can end by itself, when the mains come back; a hidden or
     // user-paused wallpaper re-checks the power when it wakes for another reason.
     const bool visible = !actions_.visible || actions_.visible();
     if (batteryPaused() && !userPaused_ && visible && nextPowerCheck_)
         deadline = deadline ? std::min(*deadline, *nextPowerCheck_) : *nextPowerCheck_;
-    waker_->Arm(wakeFds_, deadline);
+    return deadline;
+}
+
+void RunControl::ArmWake(int extraFd) {
+    if (!waker_)
+        return;
+    wakeFds_.clear();
+    AppendPollFds(wakeFds_);
+    if (extraFd >= 0)
+        wakeFds_.push_back({extraFd, POLLIN, 0});
+    waker_->Arm(wakeFds_, WakeDeadline());
 }
 
 void RunControl::DisarmWake() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktop/app/ControlSocket.h"
+#include "desktop/display/Outputs.h"
 #include "desktop/display/PowerState.h"
 #include "prefs/PreferenceKeyTable.h"
 
@@ -55,6 +56,13 @@ struct RunControlOptions {
     std::function<void()> wake;
 };
 
+// The socket's options for a running wallpaper: its warnings (refused peers, bad requests)
+// go to the wallpaper's log once it runs, to standard error before.
+ControlSocket::Options RunControlSocketOptions();
+
+// Where the desktop opens its one settings screen: the primary monitor, else the first.
+const OutputInfo* SettingsMonitor(const std::vector<OutputInfo>& outputs);
+
 class RunControl {
 public:
     using Clock = std::chrono::steady_clock;
@@ -82,6 +90,10 @@ public:
     // none) or the next power check that can end a battery pause.
     void ArmWake(int extraFd);
     void DisarmWake();
+    // The same for a loop that sleeps in a poll set of its own: the descriptors to add, and
+    // the time the sleep must end by (nullopt: none).
+    void AppendPollFds(std::vector<pollfd>& fds) const;
+    std::optional<Clock::time_point> WakeDeadline() const;
 
     // One request line in, one reply line out ("ok ..." or "error ..."); what the socket
     // calls. Public so that the commands can be tested without a socket.

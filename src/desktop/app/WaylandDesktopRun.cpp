@@ -2,9 +2,11 @@
 
 #include "content/SceneError.h"
 #include "desktop/app/CommandCommon.h"
+#include "desktop/app/ControlCommand.h"
 #include "desktop/app/DesktopNotification.h"
 #include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/RunCommand.h"
+#include "desktop/app/RunControl.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/ThemeTimerLease.h"
 #include "desktop/display/Outputs.h"
@@ -90,12 +92,15 @@ class WaylandRunLoop {
 public:
     WaylandRunLoop(SdlLibrary& sdl, WaylandConnection& connection, LayerBackground& background,
                    WaylandSeat& seat, Sensors& sensors, Session& session, SceneRenderer& renderer,
-                   StopSignals& signals, std::ostream& err)
+                   StopSignals& signals, std::unique_ptr<ControlSocket> controlSocket,
+                   const std::optional<std::string>& output, std::ostream& err)
         : sdl_(sdl), connection_(connection), background_(background), seat_(seat),
           sensors_(sensors), session_(session), engine_(session.engine()), host_(session.host()),
           renderer_(renderer), signals_(signals), input_(engine_.input()),
           preferences_(session.file(), err),
-          pacer_([] { return Clock::now(); }, [this](Clock::time_point t) { WaitUntil(t); }) {
+          pacer_([] { return Clock::now(); }, [this](Clock::time_point t) { WaitUntil(t); }),
+          control_(engine_, session.file(), std::move(controlSocket), ControlActions(),
+                   ControlOptions(output)) {
         host_.onOpenSettings = [this](const std::string& className) { OpenSettings(className); };
         hooks_.render = [this] { Render(); };
         hooks_.overlay = [this] {
@@ -106,7 +111,13 @@ public:
         if (preferences_.fd() >= 0)
             extra_.push_back({preferences_.fd(), POLLIN, 0});
     }
-    ~WaylandRunLoop() { host_.onOpenSettings = nullptr; }
+    ~WaylandRunLoop() {
+        host_.onOpenSettings = nullptr;
+        // The renderer, which ends after the loop, frees its GL objects in the background's
+        // context, not in the settings window's or in none.
+        settingsWindow_.reset();
+        background_.MakeCurrent();
+    }
     WaylandRunLoop(const WaylandRunLoop&) = delete;
     WaylandRunLoop& operator=(const WaylandRunLoop&) = delete;
 
@@ -128,9 +139,13 @@ public:
             if (quit_)
                 break;
             preferences_.Poll(host_, engine_.log());
-            const int fps = engine_.targetFrameRate();
+            control_.Poll();
+            if (quit_)
+                break;
+            const int fps = control_.FrameRateLimit(engine_.targetFrameRate());
             const Clock::time_point now = Clock::now();
-            const FrameDecision decision = gate_.Next(watch_.Visible(now, fps));
+            const FrameDecision decision =
+                gate_.Next(watch_.Visible(now, fps) && !control_.paused());
             if (decision.postVisibility)
                 host_.PostVisibilityChanged(*decision.postVisibility);
             if (!decision.runFrame) {
@@ -155,7 +170,31 @@ public:
             if (quit_)
                 break;
             RunFrame(realSeconds);
+            control_.CountFrame();
         }
+    }
+
+    // A page of the settings screen by its class name; "" is the whole screen.
+    void OpenSettings(const std::string& className) {
+        const SettingsScreenPage* page = FindSettingsScreenPage(className);
+        if (page == nullptr) {
+            engine_.log().Warning("no settings screen is named \"" + className +
+                                  "\"; nothing opens");
+            return;
+        }
+        if (settingsWindow_) {
+            settingsWindow_->Open(*page);
+            return;
+        }
+        try {
+            sdl_.NeedVideo();
+            // A Wayland client cannot place its windows; the compositor centres or tiles it.
+            settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, glm::ivec2(0, 0),
+                                                               background_.surfaceSize());
+        } catch (const std::runtime_error& e) {
+            engine_.log().Warning(e.what());
+        }
+        background_.MakeCurrent();
     }
 
 private:
@@ -185,7 +224,16 @@ private:
     void Wait(int timeoutMs) {
         if (settingsWindow_)
             timeoutMs = timeoutMs < 0 ? kSettingsRedrawMs : std::min(timeoutMs, kSettingsRedrawMs);
-        connection_.Wait(timeoutMs, extra_);
+        // A control request, or the control's next deadline, ends the wait too.
+        if (const auto deadline = control_.WakeDeadline()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            const int leftMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 3600000));
+            timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
+        }
+        waitFds_.assign(extra_.begin(), extra_.end());
+        control_.AppendPollFds(waitFds_);
+        connection_.Wait(timeoutMs, waitFds_);
         if (signals_.Stopped())
             quit_ = true;
         ServeSettingsWindow();
@@ -219,28 +267,27 @@ private:
         }
     }
 
-    // In an ordinary window of its own: drawn inside the background layer the screen would
-    // sit below every window.
-    void OpenSettings(const std::string& className) {
-        const SettingsScreenPage* page = FindSettingsScreenPage(className);
-        if (page == nullptr) {
-            engine_.log().Warning("no settings screen is named \"" + className +
-                                  "\"; nothing opens");
-            return;
-        }
-        if (settingsWindow_) {
-            settingsWindow_->Open(*page);
-            return;
-        }
-        try {
-            sdl_.NeedVideo();
-            // A Wayland client cannot place its windows; the compositor centres or tiles it.
-            settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, glm::ivec2(0, 0),
-                                                               background_.surfaceSize());
-        } catch (const std::runtime_error& e) {
-            engine_.log().Warning(e.what());
-        }
-        background_.MakeCurrent();
+    // What `wallpaper ctl` may do to this wallpaper; the settings open in an ordinary
+    // window of their own, as drawn inside the background layer they would sit below every
+    // window.
+    RunControlActions ControlActions() {
+        RunControlActions actions;
+        actions.openSettings = [this] { OpenSettings(""); };
+        actions.settingsOpen = [this] { return settingsWindow_ != nullptr; };
+        actions.visible = [this] {
+            return watch_.Visible(Clock::now(), engine_.targetFrameRate());
+        };
+        actions.stop = [this] { quit_ = true; };
+        return actions;
+    }
+
+    // The loop sleeps in its own poll set, which takes the socket's descriptors in Wait.
+    static RunControlOptions ControlOptions(const std::optional<std::string>& output) {
+        RunControlOptions options;
+        options.powerSupplyDirectory = PowerSupplyDirectoryFromEnvironment();
+        options.display = CurrentDisplayEndpointName();
+        options.output = output;
+        return options;
     }
 
     void RunFrame(double realSeconds) {
@@ -288,13 +335,15 @@ private:
     FramePacer pacer_;
     RunFrameGate gate_;
     FrameCallbackWatch watch_;
-    std::vector<pollfd> extra_; // waited on beside the compositor
+    std::vector<pollfd> extra_;   // waited on beside the compositor
+    std::vector<pollfd> waitFds_; // extra_ and the control socket's, for one wait
     std::unique_ptr<SettingsWindow> settingsWindow_;
     ThemeTimerLease* themeLease_ = nullptr;
     FrameHooks hooks_;
     glm::ivec2 drawableSize_{0, 0};
     bool drawn_ = false;
     bool quit_ = false;
+    RunControl control_; // last: its actions reach the members above
 };
 
 } // namespace
@@ -308,13 +357,25 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         WaylandConnection connection;
         if (const auto missing = MissingForWaylandBackground(connection.interfaces()))
             return fail(kFailure, *missing);
+        // One wallpaper per output: a second one hands over to the first.
+        DesktopClaim claim;
+        if (request.output) {
+            claim = ClaimDesktop(request.output, RunControlSocketOptions(), err);
+            if (claim.exitCode)
+                return *claim.exitCode;
+        }
         const WaylandOutput* output = nullptr;
+        bool openSettings = request.settings;
         if (request.output) {
             output = connection.FindOutput(*request.output);
             if (output == nullptr)
                 return fail(kUsage, "--output " + *request.output +
                                         ": no such monitor; the monitors are " +
                                         OutputNames(connection.Outputs()));
+            // One settings screen for the whole desktop.
+            const std::vector<OutputInfo> outputs = connection.Outputs();
+            const OutputInfo* first = SettingsMonitor(outputs);
+            openSettings = openSettings && first != nullptr && first->name == *request.output;
         }
         // Signals are caught from here on, before any thread (the GL driver's) starts.
         StopSignals signals;
@@ -362,9 +423,11 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         }
         SceneRenderer renderer(quality);
         WaylandRunLoop loop(sdl, connection, background, seat, sensors, *session, renderer, signals,
-                            err);
+                            std::move(claim.socket), request.output, err);
         loop.SetThemeLease(themeLease.get());
         loop.ReportLoadProblem();
+        if (openSettings)
+            loop.OpenSettings("");
         loop.Run();
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
