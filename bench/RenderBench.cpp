@@ -87,6 +87,7 @@ BENCHMARK(BM_RenderDefaultScene)
     ->ArgNames({"width", "height", "light"})
     ->ArgsProduct({{1080}, {1920}, {0, 1}})
     ->ArgsProduct({{1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{540}, {960}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

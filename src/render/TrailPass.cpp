@@ -26,6 +26,10 @@ constexpr int kLookupSize = 256;
 // The shortest curve sample a trail is drawn with, in pixels: shorter ones cost vertices
 // and show nothing.
 constexpr float kMinSamplePx = 1.0f;
+// A point may be left out where the trail is straighter than this, in pixels, around it.
+constexpr float kStraightPx = 0.25f;
+// ... and a left-out point's chord spans at most this share of the trail's lifetime.
+constexpr float kLongestSegmentU = 1.0f / 12.0f;
 // Trails are drawn in about this many groups of similar point counts.
 constexpr int kCountGroups = 8;
 
@@ -131,6 +135,7 @@ struct TrailPass::Batch {
     gl::Texture points;
     int pointRows = 0;
     std::vector<glm::vec4> cpuPoints; // every drawn trail's own points, newest first
+    std::vector<glm::vec2> pixels;    // scratch: one trail's points on the screen
     gl::Texture lookup;
     bool lookupValid = false;
     Gradient lookupColor;
@@ -139,6 +144,22 @@ struct TrailPass::Batch {
     std::vector<Instance> cpu; // sorted by count, as uploaded
     std::vector<std::int32_t> histogram;
 };
+
+bool TrailPass::Straight(const glm::vec2* px, int from, int to) {
+    const glm::vec2 chord = px[to] - px[from];
+    const float length2 = glm::dot(chord, chord);
+    if (!(length2 > 0.0f))
+        return false;
+    const float limit2 = kStraightPx * kStraightPx * length2;
+    for (int j = from + 1; j < to; ++j) {
+        const glm::vec2 d = px[j] - px[from];
+        const float cross = chord.x * d.y - chord.y * d.x; // distance times length
+        const float along = glm::dot(d, chord);
+        if (cross * cross > limit2 || along < 0.0f || along > length2)
+            return false;
+    }
+    return true;
+}
 
 int TrailPass::SortByCount(Batch& b) {
     int maxCount = 0;
@@ -204,37 +225,67 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
         const float radius = 0.5f * width * f.maxWidthOverTrail;
 
         // Only the trail's own recorded points go up, so no stale or empty storage slot is
-        // ever drawn; of those, only ones at least minSegmentPx from the last one kept, so
-        // no curve sample is shorter than a pixel. The oldest point always stays: it is
+        // ever drawn. Of those, a point is left out when it is closer than minSegmentPx to
+        // the last one kept (no curve sample shorter than a pixel), or when the curve runs
+        // straight through it: every point left out lies within kStraightPx of the chord
+        // that replaces it, and no chord spans more than kLongestSegmentU of the trail, so
+        // colour and width still follow the trail. The oldest point always stays: it is
         // where the trail ends.
         const glm::vec3& h = v.headPositions[i];
+        b.pixels.resize(static_cast<std::size_t>(count) + 1);
         glm::vec3 at = glm::vec3(f.toView * glm::vec4(h, 1.0f));
-        view.Cover(drawn, at, radius);
-        glm::vec2 last = view.ToPixel(at);
         bool thin = view.WorldPerPixel(at) > 0.0f;
-        std::int32_t kept = 0;
-        for (int k = 0; k < count; ++k) {
-            const glm::vec4& p = v.Point(i, k);
-            at = glm::vec3(f.toView * glm::vec4(glm::vec3(p), 1.0f));
+        view.Cover(drawn, at, radius);
+        if (thin)
+            b.pixels[0] = view.ToPixel(at);
+        for (int k = 0; k < count && thin; ++k) {
+            at = glm::vec3(f.toView * glm::vec4(glm::vec3(v.Point(i, k)), 1.0f));
             const float worldPerPixel = view.WorldPerPixel(at);
             if (!(worldPerPixel > 0.0f)) {
-                // At or behind the eye: no pixel distance to thin by.
+                // At or behind the eye: no pixel distances to thin by.
                 thin = false;
-                view.Cover(drawn, at, radius);
-                b.cpuPoints.push_back(p);
-                ++kept;
-                continue;
+                break;
             }
             const glm::vec2 px = view.ToPixel(at);
+            b.pixels[static_cast<std::size_t>(k) + 1] = px;
             drawn.Add(px.x, px.y, std::max(radius / worldPerPixel, view.minLineWidthPx) + 2.0f);
-            const glm::vec2 d = px - last;
-            const bool farEnough = !thin || glm::dot(d, d) >= minSegment2;
-            if (k == count - 1 && !farEnough && kept > 0) {
-                b.cpuPoints.back() = p;
-            } else if (farEnough || k == count - 1) {
+        }
+        std::int32_t kept = 0;
+        if (!thin) {
+            for (int k = 0; k < count; ++k) {
+                const glm::vec4& p = v.Point(i, k);
+                view.Cover(drawn, glm::vec3(f.toView * glm::vec4(glm::vec3(p), 1.0f)), radius);
+                b.cpuPoints.push_back(p);
+            }
+            kept = count;
+        } else {
+            // Pixels index 0 for the particle, k + 1 for recorded point k.
+            const glm::vec2* px = b.pixels.data();
+            int last = 0;
+            float lastTime = v.now;
+            for (int k = 1; k <= count; ++k) {
+                const glm::vec4& p = v.Point(i, k - 1);
+                const glm::vec2 d = px[k] - px[last];
+                const bool tooClose = glm::dot(d, d) < minSegment2;
+                if (k == count) {
+                    if (tooClose && kept > 0)
+                        b.cpuPoints.back() = p;
+                    else {
+                        b.cpuPoints.push_back(p);
+                        ++kept;
+                    }
+                    break;
+                }
+                if (tooClose)
+                    continue;
+                const float nextTime = v.Point(i, k).w;
+                if ((lastTime - nextTime) * f.invLifetime <= kLongestSegmentU &&
+                    Straight(px, last, k + 1))
+                    continue;
                 b.cpuPoints.push_back(p);
                 ++kept;
-                last = px;
+                last = k;
+                lastTime = p.w;
             }
         }
         b.unsorted.push_back(
@@ -296,6 +347,7 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     frame.tint = renderer.trailMaterial ? renderer.trailMaterial->color : RgbaF{1, 1, 1, 1};
     frame.maxWidthOverTrail = std::max(trails.widthOverTrail.MaxValue(), 0.0f);
     frame.minSegmentPx = kMinSamplePx * static_cast<float>(s);
+    frame.invLifetime = live.lifetime > 0.0f ? 1.0f / live.lifetime : 0.0f;
     b.unsorted.clear();
     b.cpuPoints.clear();
     const std::int64_t maxTexels =

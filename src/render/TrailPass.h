@@ -11,6 +11,7 @@
 #include "render/GlProgram.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,11 @@ private:
         RgbaF tint;
         float maxWidthOverTrail = 1;
         float minSegmentPx = 1; // between points kept
+        float invLifetime = 1;  // 1 / trail lifetime, seconds
     };
+    // True when the points strictly between from and to lie within a fraction of a pixel
+    // of the chord from px[from] to px[to], and along it.
+    static bool Straight(const glm::vec2* px, int from, int to);
     // Appends the drawn trails of v to the batch, unsorted, and grows drawn by them; false
     // when their points would pass maxTexels (the trails from there on are left out).
     bool Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int64_t maxTexels,

@@ -25,6 +25,7 @@
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceFile.h"
+#include "render/AdaptiveQuality.h"
 #include "render/SceneRenderer.h"
 
 #include <CLI/CLI.hpp>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -121,6 +123,8 @@ public:
 
     // The lease that tells whether this wallpaper rotates the themes; let go while hidden.
     void SetThemeLease(ThemeTimerLease* lease) { themeLease_ = lease; }
+    // Drawn frames report their time to it, and the renderer takes its settings.
+    void SetAdaptiveQuality(AdaptiveQuality* quality) { quality_ = quality; }
 
     void Run() {
         while (!quit_) {
@@ -146,8 +150,12 @@ public:
             }
             if (decision.restartPacing)
                 pacer_.Restart();
-            RunFrame(pacer_.WaitForNextFrame(control_.FrameRateLimit(engine_.targetFrameRate())));
+            const int fps = control_.FrameRateLimit(engine_.targetFrameRate());
+            const double realSeconds = pacer_.WaitForNextFrame(fps);
+            const auto start = std::chrono::steady_clock::now();
+            RunFrame(realSeconds);
             control_.CountFrame();
+            AdaptQuality(start, fps);
         }
     }
 
@@ -179,6 +187,16 @@ public:
     }
 
 private:
+    void AdaptQuality(std::chrono::steady_clock::time_point frameStart, int targetFps) {
+        if (!quality_ || !drawn_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        const double work = std::chrono::duration<double>(now - frameStart).count();
+        const double at = std::chrono::duration<double>(now.time_since_epoch()).count();
+        if (quality_->OnFrame(at, work, targetFps))
+            renderer_.settings() = quality_->settings();
+    }
+
     bool IsVisible() const {
         const Uint32 flags = SDL_GetWindowFlags(window_.sdl());
         return window_.visible() && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
@@ -332,6 +350,7 @@ private:
     RunControl control_;
     std::unique_ptr<PreferenceFollower> preferences_;
     FrameHooks hooks_;
+    AdaptiveQuality* quality_ = nullptr;
     glm::ivec2 drawableSize_{0, 0};
     bool drawn_ = false;
     bool quit_ = false;
@@ -419,16 +438,13 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                             ": has no active camera to render through");
         sensors.Announce(engine.input());
 
-        // A window on a CPU rasteriser skips multisampling and the curve samples between
-        // recorded trail points (a point is recorded every frame anyway): that keeps the
-        // frame rate, and the trails look the same.
-        RenderSettings quality;
+        // Frames that miss the frame-rate target for a second step the drawing quality down,
+        // room to spare steps it back up. A CPU rasteriser starts at the lightest step, where
+        // it will most likely end anyway.
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        if (glRenderer && IsSoftwareRasterizer(glRenderer)) {
-            quality.msaaSamples = 1;
-            quality.trailSubdivisions = 1;
-        }
-        SceneRenderer renderer(quality);
+        const bool cpu = glRenderer && IsSoftwareRasterizer(glRenderer);
+        AdaptiveQuality quality(RenderSettings{}, cpu ? AdaptiveQuality::kLightest : 0);
+        SceneRenderer renderer(quality.settings());
         ImGuiLayer imgui(window.sdl(), SDL_GL_GetCurrentContext(),
                          ImGuiLayer::FontPxFor(window.size().y));
         RunLoop loop(window, sensors, *session, renderer, imgui, std::move(claim.socket),
@@ -436,6 +452,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         loop.WatchPreferences(err);
         loop.ReportLoadProblem();
         loop.SetThemeLease(themeLease.get());
+        loop.SetAdaptiveQuality(&quality);
         if (openSettings)
             loop.OpenSettings("");
         loop.Run();
