@@ -201,12 +201,11 @@ void CheckPreferenceRange(const PreferenceKey& key, const PreferenceValue& value
         const std::size_t comma = rest.find(',');
         const std::int32_t entry = ParseDecimalInt32(rest.substr(0, comma));
         if (!key.range.Contains(entry)) {
-            const std::string what =
-                key.kind == PreferenceKind::List
-                    ? "entry " + std::to_string(index + 1) + " (" + std::to_string(entry) + ")"
-                    : std::to_string(entry);
-            Refuse(what + " is outside the range of " + key.name + ": " +
-                   FormatSettingRange(key.range));
+            if (key.kind == PreferenceKind::List)
+                Refuse(key.name + " takes entries " + FormatSettingRange(key.range) + ", not " +
+                       std::to_string(entry) + " (entry " + std::to_string(index + 1) + ")");
+            Refuse(key.name + " takes " + FormatSettingRange(key.range) + ", not " +
+                   std::to_string(entry));
         }
         if (comma == std::string_view::npos)
             return;

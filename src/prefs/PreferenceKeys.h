@@ -56,8 +56,8 @@ const PreferenceKey* FindPreferenceKey(std::string_view name);
 PreferenceValue ParsePreferenceText(PreferenceKind kind, std::string_view text);
 
 // Checks a value that ParsePreferenceText accepted for key against key's range. Throws
-// std::invalid_argument whose what() names the range, e.g. "99 is outside the range of
-// ColorGradient_key: 0 to 40".
+// std::invalid_argument whose what() names the range, e.g. "ColorGradient_key takes 0 to
+// 40, not 99".
 void CheckPreferenceRange(const PreferenceKey& key, const PreferenceValue& value);
 
 // The range in words: "0 to 40", "1 or more".

@@ -203,8 +203,7 @@ void Set(const PrefsRequest& request) {
         try {
             CheckPreferenceRange(*key, value);
         } catch (const std::invalid_argument& e) {
-            throw Refusal{kUsage, "bad value for " + request.key + ": " + e.what() +
-                                      " (to store it anyway: --force)"};
+            throw Refusal{kUsage, std::string(e.what()) + " (to store it anyway: --force)"};
         }
     }
     Write(request, [&](PreferenceFile& store) {

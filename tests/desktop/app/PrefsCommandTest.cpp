@@ -140,25 +140,18 @@ TEST_F(PrefsCommandTest, ValueOutsideItsRangeExitsTwoWithTheRangeUnlessForced) {
         PreferenceValue forced; // what --force stores
     };
     const Case cases[] = {
-        {"ColorGradient_key", "99", "99 is outside the range of ColorGradient_key: 0 to 40",
-         std::string("99")},
-        {"ColorGradient_key", "-1", "-1 is outside the range of ColorGradient_key: 0 to 40",
-         std::string("-1")},
-        {"BehaviorType_key", "12", "12 is outside the range of BehaviorType_key: 0 to 11",
-         std::string("12")},
-        {"GyroPower_key", "9", "9 is outside the range of GyroPower_key: 0 to 4", std::string("9")},
-        {"SimulationSpeed_key", "7", "7 is outside the range of SimulationSpeed_key: 0 to 6",
-         std::string("7")},
-        {"FPS_key", "0", "0 is outside the range of FPS_key: 1 to 240", std::string("0")},
-        {"FPS_key", "-5", "-5 is outside the range of FPS_key: 1 to 240", std::string("-5")},
-        {"RandomTimer_key", "-1", "-1 is outside the range of RandomTimer_key: 0 or more",
-         std::string("-1")},
+        {"ColorGradient_key", "99", "ColorGradient_key takes 0 to 40, not 99", std::string("99")},
+        {"ColorGradient_key", "-1", "ColorGradient_key takes 0 to 40, not -1", std::string("-1")},
+        {"BehaviorType_key", "12", "BehaviorType_key takes 0 to 11, not 12", std::string("12")},
+        {"GyroPower_key", "9", "GyroPower_key takes 0 to 4, not 9", std::string("9")},
+        {"SimulationSpeed_key", "7", "SimulationSpeed_key takes 0 to 6, not 7", std::string("7")},
+        {"FPS_key", "0", "FPS_key takes 1 to 240, not 0", std::string("0")},
+        {"FPS_key", "-5", "FPS_key takes 1 to 240, not -5", std::string("-5")},
+        {"RandomTimer_key", "-1", "RandomTimer_key takes 0 or more, not -1", std::string("-1")},
         {"RandomBehaviorList_key", "1,12,3",
-         "entry 2 (12) is outside the range of RandomBehaviorList_key: 0 to 11",
-         std::string("1,12,3")},
+         "RandomBehaviorList_key takes entries 0 to 11, not 12 (entry 2)", std::string("1,12,3")},
         {"RandomColorGradientList_key", "41",
-         "entry 1 (41) is outside the range of RandomColorGradientList_key: 0 to 40",
-         std::string("41")},
+         "RandomColorGradientList_key takes entries 0 to 40, not 41 (entry 1)", std::string("41")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = \"" + c.typed + "\"");
