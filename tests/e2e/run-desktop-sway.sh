@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # `wallpaper run --desktop` on a headless sway (a layer-shell compositor): the output is listed,
-# the wallpaper draws on its background layer and stays under a window, a double click on it
-# is the multi-tap that opens the settings screen in a window of its own, a fullscreen window
-# over it stops its frames (no CPU) and leaving fullscreen brings them back, and SIGTERM ends
-# it with exit code 0.
+# the wallpaper draws on its background layer and stays under a window (whose title bar plugin
+# loads), a double click on it is the multi-tap that opens the settings screen in a window of
+# its own, a fullscreen window over it stops its frames (no CPU) and leaving fullscreen brings
+# them back, and SIGTERM ends it with exit code 0.
 # Exits 77 (skipped) when sway, grim or ImageMagick are missing.
 #
 #   run-desktop-sway.sh WALLPAPER WAYLAND_CLICKS
@@ -40,7 +40,10 @@ tr '\0' ' ' <"/proc/$background_pid/cmdline" | grep -q -- "--output HEADLESS-1" 
 cp "$tmp/HEADLESS-1.png" "$tmp/before-window.png"
 
 # A window over the background: it is drawn above the wallpaper, which goes on around it.
-"$wallpaper" run --size 200x150 --prefs "$tmp/window-prefs.xml" 2>"$tmp/window.stderr" &
+# It asks SDL for the title bar it draws itself on compositors that draw none (GNOME), so
+# the decoration plugin must load.
+SDL_VIDEO_WAYLAND_PREFER_LIBDECOR=1 \
+    "$wallpaper" run --size 200x150 --prefs "$tmp/window-prefs.xml" 2>"$tmp/window.stderr" &
 window_pid=$!
 kill_at_exit+=("$window_pid")
 window_shown() {
@@ -48,6 +51,8 @@ window_shown() {
     swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Live wallpaper"'
 }
 wait_for 60 window_shown || fail "the window did not open"
+grep -q 'libdecor/plugins-1/libdecor-cairo.so' "/proc/$window_pid/maps" ||
+    fail "the window's title bar plugin (libdecor-0-plugin-1-cairo) did not load"
 sleep 1
 grim "$tmp/screen.png" || fail "grim cannot take a screenshot"
 convert "$tmp/before-window.png" -crop 200x150+0+0 +repage "$tmp/corner-before.png"
