@@ -370,6 +370,11 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                                 std::to_string(kMaxSidePx));
     }
 
+    // A compositor that cannot have the background says so once, not once per output.
+    if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland) {
+        if (const auto why = WhyNoWaylandDesktop())
+            return fail(kFailure, *why);
+    }
     // One scene per process: the desktop on several monitors is a process for each, and
     // one desktop background per display: a second one hands over to the first.
     if (request.desktop && !request.output) {

@@ -348,6 +348,14 @@ private:
 
 } // namespace
 
+std::optional<std::string> WhyNoWaylandDesktop() {
+    try {
+        return MissingForWaylandBackground(WaylandConnection().interfaces());
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+}
+
 int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
     const auto fail = [&err](int code, const std::string& what) {
         err << "wallpaper run: " << what << '\n';

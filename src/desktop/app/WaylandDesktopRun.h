@@ -5,6 +5,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 namespace wp {
 
@@ -14,5 +16,10 @@ struct RunRequest;
 // usage (scene, unknown output) and 1 for failures, among them a compositor without the
 // layer shell (the message says what works there).
 int RunWaylandDesktop(const RunRequest& request, std::ostream& err);
+
+// nullopt when the compositor named by WAYLAND_DISPLAY can have the background; otherwise
+// why not, for the user: it has no layer shell (and what works there instead), or it cannot
+// be reached. Asked once before one wallpaper per output is started.
+std::optional<std::string> WhyNoWaylandDesktop();
 
 } // namespace wp
