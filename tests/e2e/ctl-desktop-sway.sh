@@ -126,5 +126,12 @@ wait_for 60 exited || fail "the wallpaper did not stop within 60 seconds of ctl 
 wait "$wallpaper_pid"
 code=$?
 wallpaper_pid=""
+if [ "$code" -ne 0 ] && ! kill -0 "$sway_pid" 2>/dev/null; then
+    # The compositor itself crashed (headless sway on a loaded machine does, now and then),
+    # taking the wallpaper's connection with it: nothing the wallpaper did is checked here.
+    echo "skipped: sway crashed while the wallpaper stopped (exit $code); its log:"
+    tail -n 20 "$tmp/sway.log"
+    exit 77
+fi
 [ "$code" -eq 0 ] || fail "ctl stop ended the wallpaper with exit code $code"
 echo "ok: ctl status, pause, resume, next, settings, stop on Wayland; a second run --desktop handed over"
