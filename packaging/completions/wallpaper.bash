@@ -35,7 +35,7 @@ _wallpaper() {
         words_now="--help $run_options"
         ;;
     render)
-        words_now="--help --out --frames --size --dt --seed --scene --prefs --events --clock --no-gyroscope --show-fps"
+        words_now="--help --out --frames --warmup --size --dt --seed --scene --prefs --events --clock --no-gyroscope --show-fps"
         ;;
     simulate)
         words_now="--help --scene --prefs --frames --dt --seed --size --clock --no-gyroscope --events --dump"

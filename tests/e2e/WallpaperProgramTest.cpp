@@ -286,6 +286,111 @@ TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
     }
 }
 
+TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
+    const TempDir dir;
+    const std::string d = dir.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err; // how the one line on standard error starts; mostly all of it
+    };
+    const Case cases[] = {
+        {{"rnu"}, 2, "wallpaper: unknown command \"rnu\"; did you mean run?"},
+        {{"simualte"}, 2, "wallpaper: unknown command \"simualte\"; did you mean simulate?"},
+        {{"xyzzy"}, 2, "wallpaper: unknown command \"xyzzy\"; the commands are simulate, prefs, "},
+        {{"--sedd", "3"}, 2, "wallpaper: unknown option --sedd; did you mean --seed?"},
+        {{"simulate", "--fraems", "3"},
+         2,
+         "wallpaper simulate: unknown option --fraems; did you mean --frames?"},
+        {{"simulate", "--fraems=3"},
+         2,
+         "wallpaper simulate: unknown option --fraems; did you mean --frames?"},
+        {{"simulate", "--bogus"},
+         2,
+         "wallpaper simulate: unknown option --bogus; see `wallpaper simulate --help`"},
+        {{"simulate", "extra"},
+         2,
+         "wallpaper simulate: unexpected argument \"extra\"; see `wallpaper simulate --help`"},
+        {{"prefs", "sett", "FPS_key", "30"},
+         2,
+         "wallpaper prefs: unknown command \"sett\"; did you mean set?"},
+        {{"prefs", "list", "--al"}, 2, "wallpaper prefs: unknown option --al; did you mean --all?"},
+        {{"prefs"},
+         2,
+         "wallpaper prefs: give a command: list, get, set, unset or path; see `wallpaper prefs "
+         "--help`"},
+        {{"render"}, 2, "wallpaper render: --out is required"},
+        {{"simulate", "--seed", "-1"},
+         2,
+         "wallpaper simulate: --seed -1: give a whole number, 0 or more"},
+        {{"simulate", "--seed", "99999999999999999999"},
+         2,
+         "wallpaper simulate: --seed 99999999999999999999: too large; give a whole number from 0 "
+         "to 18446744073709551615"},
+        {{"run", "--seed", "x"}, 2, "wallpaper run: --seed x: give a whole number, 0 or more"},
+        {{"simulate", "--frames", "1e99"},
+         2,
+         "wallpaper simulate: --frames 1e99: give a whole number, 0 or more"},
+        {{"render", "--out", "a.png", "--frames", "0"},
+         2,
+         "wallpaper render: --frames 0: give a whole number, 1 or more"},
+        {{"simulate", "--dt", "1/60"},
+         2,
+         "wallpaper simulate: --dt 1/60: give a number of seconds above 0"},
+        {{"render", "--out", "a.png", "--warmup", "-2"},
+         2,
+         "wallpaper render: --warmup -2: give a number of seconds from 0 to 3600"},
+        {{"gradients", "--export", "41"},
+         2,
+         "wallpaper gradients: --export 41: give a whole number from 0 to 40"},
+        {{"simulate", "--prefs", d},
+         2,
+         "wallpaper simulate: --prefs: " + d + " is a directory, not a file"},
+        {{"render", "--out", d + "/a.png", "--prefs", d},
+         2,
+         "wallpaper render: --prefs: " + d + " is a directory, not a file"},
+        {{"simulate", "--scene", d},
+         2,
+         "wallpaper simulate: --scene: " + d + " is a directory, not a file"},
+        {{"simulate", "--events", d},
+         2,
+         "wallpaper simulate: --events: " + d + " is a directory, not a file"},
+        {{"run", "--prefs", d + "/none/p.xml"},
+         2,
+         "wallpaper run: --prefs: " + d + "/none/p.xml: the directory " + d +
+             "/none does not exist"},
+        {{"run", "--prefs", d}, 2, "wallpaper run: --prefs: " + d + " is a directory, not a file"},
+        {{"simulate", "--dump", d},
+         1,
+         "wallpaper simulate: cannot write the dump: " + d + " is a directory, not a file"},
+        {{"simulate", "--dump", "/proc/wp-dump.json"},
+         1,
+         "wallpaper simulate: cannot write the dump: cannot write /proc/wp-dump.json: No such file "
+         "or directory"},
+        {{"render", "--out", "/proc/wp-shot.png"},
+         1,
+         "wallpaper render: --out: cannot write /proc/wp-shot.png: No such file or directory"},
+        {{"render", "--out", d + "/none/clip.mp4"},
+         1,
+         "wallpaper render: --out: " + d + "/none/clip.mp4: the directory " + d +
+             "/none does not exist"},
+        {{"gradients", "--sheet", d},
+         1,
+         "wallpaper gradients: " + d + " is a directory, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = RunWallpaper(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
+    }
+    // Nothing was made on the way: no directory for the preference file, no output.
+    EXPECT_FALSE(fs::exists(dir.path() / "none"));
+    EXPECT_FALSE(fs::exists("/proc/wp-shot.png"));
+}
+
 TEST(WallpaperProgramTest, HelpSucceedsAndSaysRunsAreReproducible) {
     const Result top = RunWallpaper({"--help"});
     EXPECT_EQ(top.code, 0);

@@ -1,5 +1,7 @@
 #include "desktop/app/CommandCommon.h"
 
+#include "desktop/app/FileChecks.h"
+#include "desktop/app/NumberOption.h"
 #include "desktop/app/SizeText.h"
 #include "platform/engine/Log.h"
 
@@ -12,7 +14,8 @@ namespace wp {
 
 CLI::Option* AddSceneOption(CLI::App& app, std::optional<std::filesystem::path>& scene) {
     return app.add_option("--scene", scene, "Scene file (default: the built-in scene)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(DirectoryGivenForFile);
 }
 
 CLI::Option* AddSizeOption(CLI::App& app, glm::ivec2& size, const std::string& help) {
@@ -35,19 +38,16 @@ CLI::Option* AddHeadlessPrefsOption(CLI::App& app, std::optional<std::filesystem
         .add_option("--prefs", prefs,
                     "Preference file to start from; read into memory, never written "
                     "(default: an empty store)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(DirectoryGivenForFile);
 }
 
 CLI::Option* AddStepOption(CLI::App& app, double& dtSeconds, const std::string& help) {
-    return app.add_option("--dt", dtSeconds, help)->type_name("SECONDS");
+    return AddSecondsOption(app, "--dt", dtSeconds, {0.0, false}, help);
 }
 
 CLI::Option* AddSeedOption(CLI::App& app, std::uint64_t& seed) {
-    // An unsigned parse would wrap "-1" around to a huge seed.
-    return app.add_option("--seed", seed, "Random seed")
-        ->capture_default_str()
-        ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+    return AddWholeNumberOption(app, "--seed", seed, "Random seed");
 }
 
 CLI::Option* AddClockOption(CLI::App& app, std::string& clock, const std::string& typeName) {
@@ -66,7 +66,9 @@ CLI::Option* AddNoGyroscopeFlag(CLI::App& app, bool& gyroscope) {
 
 CLI::Option* AddEventsOption(CLI::App& app, std::optional<std::filesystem::path>& events,
                              const std::string& help) {
-    return app.add_option("--events", events, help)->type_name("FILE");
+    return app.add_option("--events", events, help)
+        ->type_name("FILE")
+        ->check(DirectoryGivenForFile);
 }
 
 std::optional<HeadlessStart> StartHeadless(const HeadlessRequest& request, SessionOptions options,
@@ -102,17 +104,19 @@ std::optional<HeadlessStart> StartHeadless(const HeadlessRequest& request, Sessi
 
 namespace {
 
-void EchoProblem(std::ostream& err, const LogLine& line) {
+void EchoProblem(std::ostream& err, std::string_view command, const LogLine& line) {
     if (line.level != LogLevel::Info)
-        err << LogLevelName(line.level) << ": " << line.text << '\n';
+        err << command << ": " << LogLevelName(line.level) << ": " << line.text << '\n';
 }
 
 } // namespace
 
-void EchoLogProblems(Log& log, std::ostream& err) {
+void EchoLogProblems(Log& log, std::string_view command, std::ostream& err) {
     for (const LogLine& line : log.lines())
-        EchoProblem(err, line);
-    log.SetSink([&err](const LogLine& line) { EchoProblem(err, line); });
+        EchoProblem(err, command, line);
+    log.SetSink([&err, command = std::string(command)](const LogLine& line) {
+        EchoProblem(err, command, line);
+    });
 }
 
 } // namespace wp

@@ -38,6 +38,7 @@ struct HeadlessRequest {
 };
 
 // The shared options, one function each so that every command keeps its own order in --help.
+// Input files that are directories and numbers out of range are bad usage as they parse.
 // Where the commands word an option their own way, the caller gives the help text. The
 // targets must live as long as app (a command's request, held by its callback).
 CLI::Option* AddSceneOption(CLI::App& app, std::optional<std::filesystem::path>& scene);
@@ -67,8 +68,9 @@ struct HeadlessStart {
 std::optional<HeadlessStart> StartHeadless(const HeadlessRequest& request, SessionOptions options,
                                            std::string_view command, std::ostream& err);
 
-// Shows the log's warnings and errors on err as "<level>: <text>": those logged so far (while
-// loading, say) at once, then each one as it is logged, until the log's sink is replaced.
-void EchoLogProblems(Log& log, std::ostream& err);
+// Shows the log's warnings and errors on err as "<command>: <level>: <text>": those logged so
+// far (while loading, say) at once, then each one as it is logged, until the log's sink is
+// replaced.
+void EchoLogProblems(Log& log, std::string_view command, std::ostream& err);
 
 } // namespace wp

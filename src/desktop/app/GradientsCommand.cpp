@@ -1,5 +1,7 @@
 #include "desktop/app/GradientsCommand.h"
 
+#include "desktop/app/FileChecks.h"
+#include "desktop/app/NumberOption.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Gradient.h"
 #include "platform/engine/ParticleSystem.h"
@@ -264,6 +266,7 @@ int RunGradientsCommand(const GradientsRequest& request, std::ostream& out, std:
     }
     if (!request.sheet.empty()) {
         try {
+            CheckFileWritable(request.sheet);
             const RgbaImage sheet = DrawGradientSheet();
             WritePng(request.sheet.string(), sheet.width, sheet.height, sheet.rgba);
         } catch (const std::runtime_error& e) {
@@ -282,10 +285,10 @@ void AddGradientsCommand(CLI::App& app) {
         ->add_option("--sheet", request->sheet,
                      "Write every gradient (0 to 40) as labelled swatches to this PNG")
         ->type_name("FILE.png");
-    gradients
-        ->add_option("--export", request->exportIndex,
-                     "Print the export text of entry N as the scene manager logs it (two lines)")
-        ->type_name("N");
+    AddWholeNumberOption(
+        *gradients, "--export", request->exportIndex, 0,
+        static_cast<std::int32_t>(GradientCatalogue::kEntryCount - 1),
+        "Print the export text of entry N as the scene manager logs it (two lines)");
     gradients->callback([request] {
         if (const int code = RunGradientsCommand(*request, std::cout, std::cerr); code != 0)
             throw CLI::RuntimeError(code);

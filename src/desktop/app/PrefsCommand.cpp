@@ -145,12 +145,14 @@ void Get(const PrefsRequest& request, std::ostream& out, std::ostream& err) {
         if (key == nullptr)
             throw Refusal{kUsage, UnknownKey(request.key)};
         out << FormatPreferenceValue(key->defaultValue) << '\n';
-        err << request.key << " holds no value; this is the default the wallpaper uses\n";
+        err << "wallpaper prefs: " << request.key
+            << " holds no value; this is the default the wallpaper uses\n";
         return;
     }
     out << FormatPreferenceValue(it->second) << '\n';
     if (key != nullptr && !HoldsPreferenceKind(it->second, key->kind))
-        err << request.key << ": " << WrongKindNote(it->second, *key) << '\n';
+        err << "wallpaper prefs: " << request.key << ": " << WrongKindNote(it->second, *key)
+            << '\n';
 }
 
 // Writes one edit through the file store. The file is checked first, so that a file that
@@ -221,7 +223,7 @@ void Unset(const PrefsRequest& request, std::ostream& err) {
     if (stored.find(request.key) == stored.end()) {
         if (FindPreferenceKey(request.key) == nullptr)
             throw Refusal{kUsage, UnknownKey(request.key)};
-        err << request.key << " holds no value; nothing to remove\n";
+        err << "wallpaper prefs: " << request.key << " holds no value; nothing to remove\n";
         return;
     }
     Write(request, [&](PreferenceFile& store) { store.Remove(request.key); });

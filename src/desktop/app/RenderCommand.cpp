@@ -1,6 +1,8 @@
 #include "desktop/app/RenderCommand.h"
 
 #include "desktop/app/CommandCommon.h"
+#include "desktop/app/FileChecks.h"
+#include "desktop/app/NumberOption.h"
 #include "desktop/app/ProgressBar.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/SizeText.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -58,6 +61,12 @@ OutputKind KindOf(const std::filesystem::path& out) {
                                 "FILE.mp4 (a video)");
 }
 
+std::string Seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 std::filesystem::path FramePath(const std::filesystem::path& dir, std::int64_t index) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(index));
@@ -72,17 +81,18 @@ public:
               const std::string& videoProgram)
         : kind_(kind), out_(std::move(out)), size_(size) {
         std::error_code ec;
-        if (kind_ == OutputKind::Frames) {
-            std::filesystem::create_directories(out_, ec);
-            if (ec)
-                throw std::runtime_error(out_.string() +
-                                         ": cannot create the directory: " + ec.message());
-        } else {
-            const std::filesystem::path parent =
-                out_.has_parent_path() ? out_.parent_path() : std::filesystem::path(".");
-            if (!std::filesystem::is_directory(parent, ec))
-                throw std::runtime_error(out_.string() + ": the directory " + parent.string() +
-                                         " does not exist");
+        try {
+            if (kind_ == OutputKind::Frames) {
+                std::filesystem::create_directories(out_, ec);
+                if (ec)
+                    throw std::runtime_error("cannot create the directory " + out_.string() + ": " +
+                                             ec.message());
+                CheckDirectoryWritable(out_);
+            } else {
+                CheckFileWritable(out_);
+            }
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("--out: ") + e.what());
         }
         if (kind_ == OutputKind::Video)
             video_ = std::make_unique<VideoEncoder>(out_, size_.x, size_.y, 1.0 / dtSeconds,
@@ -146,8 +156,19 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
                                 std::to_string(kMaxSidePx));
     }
     if (!(request.dtSeconds > 0.0) || !std::isfinite(request.dtSeconds))
-        return fail(kUsage, "--dt " + std::to_string(request.dtSeconds) +
-                                ": give a step of more than 0 seconds");
+        return fail(kUsage,
+                    "--dt " + Seconds(request.dtSeconds) + ": give a step of more than 0 seconds");
+    if (!(request.warmupSeconds >= 0.0) || request.warmupSeconds > kMaxWarmupSeconds)
+        return fail(kUsage, "--warmup " + Seconds(request.warmupSeconds) +
+                                ": give a number of seconds from 0 to " +
+                                Seconds(kMaxWarmupSeconds));
+    const double steps = std::round(request.warmupSeconds / request.dtSeconds);
+    if (steps > static_cast<double>(kMaxWarmupSteps))
+        return fail(kUsage, "a warm-up of " + Seconds(request.warmupSeconds) + " s in steps of " +
+                                Seconds(request.dtSeconds) + " s takes more than " +
+                                std::to_string(kMaxWarmupSteps) +
+                                " steps; give a shorter --warmup or a longer --dt");
+    const auto warmupSteps = static_cast<std::int64_t>(steps);
     OutputKind kind{};
     try {
         kind = KindOf(request.out);
@@ -164,7 +185,7 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
     Engine& engine = session.engine();
     // What went wrong while loading (a bad texture, say) is shown once; so is every later
     // warning and error of the wallpaper.
-    EchoLogProblems(engine.log(), err);
+    EchoLogProblems(engine.log(), "wallpaper render", err);
     if (session.camera() == nullptr)
         return fail(kUsage, (request.scene ? request.scene->string() : std::string("the scene")) +
                                 ": has no active camera to render through");
@@ -194,9 +215,17 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
                 renderer.DrawLabels(engine.gui().labels());
         };
 
-        ProgressBar progress = ProgressBar::ForStandardError(request.frames);
+        ProgressBar progress = ProgressBar::ForStandardError(warmupSteps + request.frames);
+        // The events before the first frame set the scene up, so the warm-up already runs
+        // the theme they choose; the warm-up itself draws nothing.
+        if (start->script)
+            start->script->ApplyDue(0, session);
+        for (std::int64_t i = 0; i < warmupSteps; ++i) {
+            session.Step(request.dtSeconds);
+            progress.Update(i + 1);
+        }
         for (std::int64_t i = 0; i < request.frames; ++i) {
-            if (start->script)
+            if (start->script && i > 0)
                 start->script->ApplyDue(i, session);
             session.Step(request.dtSeconds, hooks);
             // Frames before the first drawing have no image to write; a hidden frame writes
@@ -206,7 +235,7 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
                     renderer.ReadPixels(rgba);
                 sink.Frame(i, rgba);
             }
-            progress.Update(i + 1);
+            progress.Update(warmupSteps + i + 1);
         }
         // Hidden frames leave the renderer's frame alone, so it holds the last one drawn.
         if (!sink.everyFrame() && drawnEver) {
@@ -240,11 +269,13 @@ void AddRenderCommand(CLI::App& app) {
                      "DIR/frame-00000.png, ...; FILE.mp4: a video through ffmpeg")
         ->required()
         ->type_name("FILE.png|DIR/|FILE.mp4");
-    render->add_option("--frames", request->frames, "Frames to run")
-        ->capture_default_str()
-        ->type_name("N");
+    AddWholeNumberOption(*render, "--frames", request->frames, 1,
+                         std::numeric_limits<std::int64_t>::max(), "Frames to write");
     AddSizeOption(*render, request->size,
                   "Screen and image size in pixels; the orientation follows (default 1080x1920)");
+    AddSecondsOption(*render, "--warmup", request->warmupSeconds, {0.0, true, kMaxWarmupSeconds},
+                     "Seconds the scene runs before the first written frame, so that the first "
+                     "frame shows the whole figure (default 10; 0: start from the empty scene)");
     AddStepOption(*render, request->dtSeconds,
                   "Fixed step in seconds a frame; a video plays at 1/dt frames per second "
                   "(default 1/60)");

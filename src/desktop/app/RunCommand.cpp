@@ -5,6 +5,8 @@
 #include "desktop/app/ControlCommand.h"
 #include "desktop/app/DesktopNotification.h"
 #include "desktop/app/DesktopSupervisor.h"
+#include "desktop/app/FileChecks.h"
+#include "desktop/app/NumberOption.h"
 #include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/RunControl.h"
 #include "desktop/app/Session.h"
@@ -436,7 +438,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         }
         // What happened while loading (a corrupt preference file moved aside, a bad texture)
         // is shown once; so is every later warning and error of the wallpaper.
-        EchoLogProblems(engine.log(), err);
+        EchoLogProblems(engine.log(), "wallpaper run", err);
         if (session->camera() == nullptr)
             return fail(kUsage,
                         (request.scene ? request.scene->string() : std::string("the scene")) +
@@ -496,14 +498,16 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
     on.add_flag("--settings", request->settings,
                 "Open the settings screen at start; with --desktop, on the primary monitor, or "
                 "the running desktop background's when one runs");
+    // A directory is made only for the default path: one named by hand that is missing is
+    // more likely a typo than a wish for a new directory.
     on.add_option("--prefs", request->prefs,
                   "Preference file, read and written as the settings change (default: the "
-                  "user's, see `wallpaper prefs path`); edits by other programs show at once")
-        ->type_name("FILE");
+                  "user's, see `wallpaper prefs path`); edits by other programs show at once. "
+                  "Its directory must exist")
+        ->type_name("FILE")
+        ->check(FileOutsideExistingDirectory);
     AddSceneOption(on, request->scene);
-    on.add_option("--seed", request->seed, "Random seed (default: a new one every run)")
-        ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+    AddWholeNumberOption(on, "--seed", request->seed, "Random seed (default: a new one every run)");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "content/StateDump.h"
 #include "desktop/app/CommandCommon.h"
+#include "desktop/app/FileChecks.h"
+#include "desktop/app/NumberOption.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/SizeText.h"
 #include "platform/engine/Log.h"
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -41,7 +44,7 @@ nlohmann::ordered_json RunJson(const SimulateRequest& r) {
 
 int RunSimulateCommand(const SimulateRequest& request, std::ostream& out, std::ostream& err) {
     const auto fail = [&err](int code, const std::string& message) {
-        err << "simulate: " << message << '\n';
+        err << "wallpaper simulate: " << message << '\n';
         return code;
     };
     if (request.frames < 0)
@@ -54,15 +57,23 @@ int RunSimulateCommand(const SimulateRequest& request, std::ostream& out, std::o
                     "--size must be 1 to " + std::to_string(kMaxSidePx) + " pixels each way");
     if (request.dump.empty())
         return fail(kUsage, "--dump needs a file, or - for standard output");
+    // Checked before the run, so that a long simulation is not lost at its end.
+    if (request.dump != "-") {
+        try {
+            CheckFileWritable(request.dump);
+        } catch (const std::runtime_error& e) {
+            return fail(kFailure, std::string("cannot write the dump: ") + e.what());
+        }
+    }
 
     SessionOptions options;
     options.decodeTextures = false;
-    std::optional<HeadlessStart> start = StartHeadless(request, options, "simulate", err);
+    std::optional<HeadlessStart> start = StartHeadless(request, options, "wallpaper simulate", err);
     if (!start)
         return kUsage;
     Session& session = *start->session;
     Engine& engine = session.engine();
-    EchoLogProblems(engine.log(), err);
+    EchoLogProblems(engine.log(), "wallpaper simulate", err);
 
     nlohmann::ordered_json dump;
     try {
@@ -109,9 +120,8 @@ void AddSimulateCommand(CLI::App& app) {
                 "A bad option, an unreadable file or a bad event exits with 2.");
     AddSceneOption(*sim, request->scene);
     AddHeadlessPrefsOption(*sim, request->prefs);
-    sim->add_option("--frames", request->frames, "Frames to run")
-        ->capture_default_str()
-        ->type_name("N");
+    AddWholeNumberOption(*sim, "--frames", request->frames, 0,
+                         std::numeric_limits<std::int64_t>::max(), "Frames to run");
     AddStepOption(*sim, request->dtSeconds, "Fixed step in seconds a frame (default 1/60)");
     AddSeedOption(*sim, request->seed);
     AddSizeOption(*sim, request->size,

@@ -50,6 +50,8 @@ std::vector<std::string> VideoEncoder::Arguments(const std::filesystem::path& pa
         args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
     }
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-an"});
+    // The index goes in front, so a player or browser starts before the whole file is read.
+    args.insert(args.end(), {"-movflags", "+faststart"});
     // The "file:" protocol keeps a name such as "-x.mp4" or "http://..." a plain file name.
     args.push_back("file:" + std::filesystem::absolute(path).string());
     return args;

@@ -414,7 +414,7 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
             themeLease = std::make_unique<ThemeTimerLease>(session->file()->path());
             session->SetThemeTimerHeld([&themeLease] { return themeLease->Held(); });
         }
-        EchoLogProblems(engine.log(), err);
+        EchoLogProblems(engine.log(), "wallpaper run", err);
         if (session->camera() == nullptr)
             return fail(kUsage,
                         (request.scene ? request.scene->string() : std::string("the scene")) +

@@ -2,6 +2,7 @@
 // headless to images, simulated to JSON) and for its preference file and gradients.
 // Exit codes: 0 success, 1 a failure while running, 2 bad usage.
 #include "desktop/app/GradientsCommand.h"
+#include "desktop/app/ParseErrorReport.h"
 #include "desktop/app/PrefsCommand.h"
 #include "desktop/app/SimulateCommand.h"
 // --- Further commands: their headers ---
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int kFailure = 1;
-constexpr int kUsage = 2;
 
 } // namespace
 
@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
         // A command ran and reports its own exit code; it has already said why.
         return e.get_exit_code();
     } catch (const CLI::ParseError& e) {
-        // Help prints and succeeds; every other parse error is bad usage.
-        const int code = app.exit(e);
-        return code == static_cast<int>(CLI::ExitCodes::Success) ? code : kUsage;
+        // Help prints and succeeds; every other parse error is bad usage, said in our words.
+        return wp::ReportParseError(app, e, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "wallpaper: " << e.what() << '\n';
         return kFailure;

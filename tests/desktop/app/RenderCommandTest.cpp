@@ -457,6 +457,69 @@ TEST_F(RenderCommandTest, AHiddenWallpaperDrawsNothingAndKeepsItsLastImage) {
     EXPECT_NE(frame(10), frame(5));
 }
 
+// Pixels that are not the default background.
+std::size_t FigurePixels(const Texture& image) {
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+        drawn += image.rgba[i] > 8 || image.rgba[i + 1] > 8 || image.rgba[i + 2] > 42;
+    return drawn;
+}
+
+TEST_F(RenderCommandTest, TheFirstWrittenFrameShowsTheWholeFigure) {
+    WP_REQUIRE_GL();
+    RenderRequest cold = Request("cold.png", 1);
+    cold.warmupSeconds = 0;
+    const Texture empty = Render(cold);
+    const Texture warm = Render(Request("warm.png", 1)); // the default warm-up
+    ASSERT_FALSE(empty.rgba.empty());
+    ASSERT_FALSE(warm.rgba.empty());
+    const std::size_t before = FigurePixels(empty), after = FigurePixels(warm);
+    EXPECT_GT(after, 20 * std::max<std::size_t>(before, 1)) << before << " then " << after;
+    EXPECT_GT(after, empty.rgba.size() / 4 / 50) << "the figure covers too little of the frame";
+
+    // A warm-up is the scene run that long: one second of it and one written frame are the
+    // 61st frame of a run without one.
+    RenderRequest second = Request("second.png", 1);
+    second.warmupSeconds = 1.0;
+    RenderRequest run = Request("run.png", 61);
+    run.warmupSeconds = 0;
+    EXPECT_TRUE(Render(second).rgba == Render(run).rgba) << "the warm-up ran another scene";
+}
+
+TEST_F(RenderCommandTest, EventsCountWrittenFramesAndFrameZeroComesBeforeTheWarmUp) {
+    WP_REQUIRE_GL();
+    // Hidden from written frame 2 on: frames 0 and 1 are drawn, the rest repeat frame 1.
+    RenderRequest late = Request("late/", 4);
+    late.events = WriteText("late.json", R"([{"frame": 2, "type": "visibility",
+                                              "visible": false}])");
+    const Result r = RunRender(late);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto frame = [&](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.png", i);
+        return ReadImage(late.out / name).rgba;
+    };
+    EXPECT_FALSE(frame(0) == frame(1));
+    EXPECT_TRUE(frame(2) == frame(1)) << "frame 2 was drawn while hidden";
+    EXPECT_TRUE(frame(3) == frame(1)) << "frame 3 was drawn while hidden";
+
+    // Frame 0's events set the scene up before the warm-up: with a second of warm-up, the
+    // first frame is the 61st of a run without one, speed change and all.
+    const fs::path faster = WriteText("speed.json", R"([{"frame": 0, "type": "preference",
+        "key": "SimulationSpeed_key", "value": "6"}])");
+    RenderRequest warmed = Request("warmed.png", 1);
+    warmed.warmupSeconds = 1.0;
+    warmed.events = faster;
+    RenderRequest ran = Request("ran.png", 61);
+    ran.warmupSeconds = 0;
+    ran.events = faster;
+    RenderRequest unchanged = Request("unchanged.png", 61);
+    unchanged.warmupSeconds = 0;
+    const Texture first = Render(warmed);
+    EXPECT_TRUE(first.rgba == Render(ran).rgba) << "frame 0's events came after the warm-up";
+    EXPECT_FALSE(first.rgba == Render(unchanged).rgba) << "the event does not show";
+}
+
 TEST_F(RenderCommandTest, VideoGoesThroughTheEncoderOrFailsClearlyWithoutIt) {
     WP_REQUIRE_GL();
     RenderRequest missing = Request("missing.mp4", 3);
@@ -473,6 +536,11 @@ TEST_F(RenderCommandTest, VideoGoesThroughTheEncoderOrFailsClearlyWithoutIt) {
     const std::string bytes = ReadFile(video.out);
     ASSERT_GT(bytes.size(), 12u);
     EXPECT_EQ(bytes.substr(4, 4), "ftyp"); // an MP4 file begins with its type box
+    // The index (moov) comes before the frames (mdat), so playback starts at once.
+    const std::size_t index = bytes.find("moov"), frames = bytes.find("mdat");
+    ASSERT_NE(index, std::string::npos);
+    ASSERT_NE(frames, std::string::npos);
+    EXPECT_LT(index, frames);
     if (OnPath("ffprobe")) {
         const std::string command = "ffprobe -v error -count_frames -select_streams v:0 "
                                     "-show_entries stream=nb_read_frames -of csv=p=0 '" +
