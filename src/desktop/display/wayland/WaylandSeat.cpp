@@ -2,13 +2,9 @@
 
 #include "desktop/display/wayland/WaylandConnection.h"
 
-#include <linux/input-event-codes.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
-#include <glm/common.hpp>
-
-#include <cmath>
 #include <cstdlib>
 
 namespace wp {
@@ -17,8 +13,6 @@ namespace {
 
 // Cursor size in surface units, as most desktops default it.
 constexpr int kCursorSize = 24;
-// SDL's device ids for the events made here: one mouse, one touch screen.
-constexpr Sint64 kTouchDevice = 1;
 
 WaylandSeat* Self(void* data) {
     return static_cast<WaylandSeat*>(data);
@@ -60,11 +54,11 @@ const wl_touch_listener kTouchListener = {
                std::int32_t id, wl_fixed_t x,
                wl_fixed_t y) { Self(data)->TouchDown(timeMs, surface, id, At(x, y)); },
     .up = [](void* data, wl_touch*, std::uint32_t, std::uint32_t timeMs,
-             std::int32_t id) { Self(data)->TouchUp(timeMs, id); },
+             std::int32_t id) { Self(data)->input().TouchUp(timeMs, id); },
     .motion = [](void* data, wl_touch*, std::uint32_t timeMs, std::int32_t id, wl_fixed_t x,
-                 wl_fixed_t y) { Self(data)->TouchMotion(timeMs, id, At(x, y)); },
+                 wl_fixed_t y) { Self(data)->input().TouchMotion(timeMs, id, At(x, y)); },
     .frame = [](void*, wl_touch*) {},
-    .cancel = [](void* data, wl_touch*) { Self(data)->TouchCancel(); },
+    .cancel = [](void* data, wl_touch*) { Self(data)->input().TouchCancel(); },
     .shape = [](void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {},
     .orientation = [](void*, wl_touch*, std::int32_t, wl_fixed_t) {},
 };
@@ -73,7 +67,6 @@ const wl_touch_listener kTouchListener = {
 
 WaylandSeat::WaylandSeat(WaylandConnection& connection, wl_surface* surface)
     : connection_(connection), surface_(surface) {
-    events_.reserve(64);
     if (connection.seat())
         wl_seat_add_listener(connection.seat(), &kSeatListener, this);
 }
@@ -90,23 +83,6 @@ WaylandSeat::~WaylandSeat() {
         wl_cursor_theme_destroy(cursorTheme_);
 }
 
-std::optional<std::uint8_t> WaylandSeat::SdlButton(std::uint32_t evdevButton) {
-    switch (evdevButton) {
-    case BTN_LEFT:
-        return SDL_BUTTON_LEFT;
-    case BTN_MIDDLE:
-        return SDL_BUTTON_MIDDLE;
-    case BTN_RIGHT:
-        return SDL_BUTTON_RIGHT;
-    case BTN_SIDE:
-        return SDL_BUTTON_X1;
-    case BTN_EXTRA:
-        return SDL_BUTTON_X2;
-    default:
-        return std::nullopt;
-    }
-}
-
 void WaylandSeat::Capabilities(std::uint32_t capabilities) {
     const bool release = connection_.seatVersion() >= WL_POINTER_RELEASE_SINCE_VERSION;
     const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
@@ -116,7 +92,8 @@ void WaylandSeat::Capabilities(std::uint32_t capabilities) {
     } else if (!hasPointer && wlPointer_) {
         release ? wl_pointer_release(wlPointer_) : wl_pointer_destroy(wlPointer_);
         wlPointer_ = nullptr;
-        pointer_.reset();
+        pointerOver_ = false;
+        input_.PointerLeft();
     }
     const bool hasTouch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
     if (hasTouch && !touch_) {
@@ -125,7 +102,7 @@ void WaylandSeat::Capabilities(std::uint32_t capabilities) {
     } else if (!hasTouch && touch_) {
         release ? wl_touch_release(touch_) : wl_touch_destroy(touch_);
         touch_ = nullptr;
-        TouchCancel();
+        input_.TouchCancel();
     }
 }
 
@@ -160,86 +137,34 @@ void WaylandSeat::SetCursor(std::uint32_t serial) {
 }
 
 void WaylandSeat::PointerEnter(wl_surface* surface, std::uint32_t serial, glm::vec2 at) {
-    if (surface != surface_)
+    pointerOver_ = surface == surface_;
+    if (!pointerOver_)
         return;
     SetCursor(serial);
-    PointerMotion(0, at);
+    input_.PointerAt(0, at);
 }
 
 void WaylandSeat::PointerLeave(wl_surface* surface) {
-    if (surface == surface_)
-        pointer_.reset();
+    if (surface != surface_)
+        return;
+    pointerOver_ = false;
+    input_.PointerLeft();
 }
 
 void WaylandSeat::PointerMotion(std::uint32_t timeMs, glm::vec2 at) {
-    pointer_ = at;
-    SDL_Event event{};
-    event.motion.type = SDL_MOUSEMOTION;
-    event.motion.timestamp = timeMs;
-    event.motion.x = static_cast<Sint32>(std::lround(at.x));
-    event.motion.y = static_cast<Sint32>(std::lround(at.y));
-    events_.push_back(event);
+    if (pointerOver_)
+        input_.PointerAt(timeMs, at);
 }
 
 void WaylandSeat::PointerButton(std::uint32_t timeMs, std::uint32_t button, bool pressed) {
-    // Buttons arrive only while the pointer is over one of our surfaces.
-    const std::optional<std::uint8_t> sdl = SdlButton(button);
-    if (!sdl || !pointer_)
-        return;
-    SDL_Event event{};
-    event.button.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.timestamp = timeMs;
-    event.button.button = *sdl;
-    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = static_cast<Sint32>(std::lround(pointer_->x));
-    event.button.y = static_cast<Sint32>(std::lround(pointer_->y));
-    events_.push_back(event);
-}
-
-SDL_Event WaylandSeat::Finger(Uint32 type, std::uint32_t timeMs, std::int32_t id,
-                              glm::vec2 at) const {
-    SDL_Event event{};
-    event.tfinger.type = type;
-    event.tfinger.timestamp = timeMs;
-    event.tfinger.touchId = kTouchDevice;
-    event.tfinger.fingerId = id;
-    const glm::vec2 size = glm::max(glm::vec2(surfaceSize_), glm::vec2(1.0f));
-    event.tfinger.x = at.x / size.x;
-    event.tfinger.y = at.y / size.y;
-    event.tfinger.pressure = 1.0f;
-    return event;
+    if (pointerOver_)
+        input_.PointerButton(timeMs, button, pressed);
 }
 
 void WaylandSeat::TouchDown(std::uint32_t timeMs, wl_surface* surface, std::int32_t id,
                             glm::vec2 at) {
-    if (surface != surface_)
-        return;
-    fingers_[id] = at;
-    events_.push_back(Finger(SDL_FINGERDOWN, timeMs, id, at));
-}
-
-void WaylandSeat::TouchMotion(std::uint32_t timeMs, std::int32_t id, glm::vec2 at) {
-    const auto it = fingers_.find(id);
-    if (it == fingers_.end())
-        return;
-    it->second = at;
-    events_.push_back(Finger(SDL_FINGERMOTION, timeMs, id, at));
-}
-
-void WaylandSeat::TouchUp(std::uint32_t timeMs, std::int32_t id) {
-    const auto it = fingers_.find(id);
-    if (it == fingers_.end())
-        return;
-    events_.push_back(Finger(SDL_FINGERUP, timeMs, id, it->second));
-    fingers_.erase(it);
-}
-
-void WaylandSeat::TouchCancel() {
-    // The compositor took the touches for a gesture of its own: they end where they were.
-    for (const auto& [id, at] : fingers_)
-        events_.push_back(Finger(SDL_FINGERUP, 0, id, at));
-    fingers_.clear();
+    if (surface == surface_)
+        input_.TouchDown(timeMs, id, at);
 }
 
 } // namespace wp
