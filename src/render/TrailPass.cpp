@@ -39,6 +39,7 @@ precision highp int;
 layout(location = 0) in vec4 iHead;  // xyz particle (trail space), w width
 layout(location = 1) in vec4 iColor;
 layout(location = 2) in ivec2 iRing; // first texel, point count
+layout(location = 3) in float iAlongTexelsPerPx;
 uniform highp sampler2D uPoints;     // xyz position, w time recorded; newest first
 
 uniform highp sampler2D uLookup;     // row 0 colour over trail, row 1 width over trail
@@ -51,7 +52,9 @@ uniform vec2 uPixelScale;
 uniform float uMinWidthPx;
 uniform bool uPerspective;
 out vec4 vColor;
+uniform float uTextureHeight;       // texels across the trail texture
 out vec2 vUv;
+out float vLod;
 
 // k = 0 is the particle itself, k >= 1 the recorded points from newest to oldest.
 vec4 TrailPoint(int k) {
@@ -110,6 +113,10 @@ void main() {
     vColor = iColor * Lookup(0, u);
     vColor.a *= fade;
     vUv = vec2(u, 0.5 + 0.5 * side);
+    // The mipmap level the pixel footprint asks for, given here rather than found from
+    // screen derivatives of every pixel.
+    float acrossTexelsPerPx = uTextureHeight / max(width / worldPerPixel, 1e-6);
+    vLod = log2(max(max(iAlongTexelsPerPx, acrossTexelsPerPx), 1.0));
 }
 )";
 
@@ -184,9 +191,24 @@ void TrailPass::PointInstancesAt(std::size_t offsetBytes) {
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, head)));
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
     glVertexAttribIPointer(2, 2, GL_INT, stride, at(offsetof(Instance, first)));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, alongTexelsPerPx)));
 }
 
-TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFragment) {
+// The trail texture at the level the vertex stage picked.
+constexpr const char* kFragmentShader = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
+in float vLod;
+out vec4 outColor;
+void main() {
+    outColor = vColor * textureLod(uTexture, vUv, vLod);
+}
+)";
+
+TrailPass::TrailPass() : program_("trails", kVertexShader, kFragmentShader) {
     uToView_ = program_.Uniform("uToView");
     uProjection_ = program_.Uniform("uProjection");
     uSubdivisions_ = program_.Uniform("uSubdivisions");
@@ -195,13 +217,23 @@ TrailPass::TrailPass() : program_("trails", kVertexShader, gl::kTintedTextureFra
     uPixelScale_ = program_.Uniform("uPixelScale");
     uMinWidthPx_ = program_.Uniform("uMinWidthPx");
     uPerspective_ = program_.Uniform("uPerspective");
+    uTextureHeight_ = program_.Uniform("uTextureHeight");
+    // One mipmap level per sample: the vertex stage already picked it, and a trail's soft
+    // texture shows no step between levels.
+    glGenSamplers(1, &sampler_);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     program_.SetSampler("uTexture", 0);
     program_.SetSampler("uPoints", 1);
     program_.SetSampler("uLookup", 2);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
 }
 
-TrailPass::~TrailPass() = default;
+TrailPass::~TrailPass() {
+    glDeleteSamplers(1, &sampler_);
+}
 
 bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int64_t maxTexels,
                      PixelRect& drawn) {
@@ -235,6 +267,7 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
         b.pixels.resize(static_cast<std::size_t>(count) + 1);
         glm::vec3 at = glm::vec3(f.toView * glm::vec4(h, 1.0f));
         bool thin = view.WorldPerPixel(at) > 0.0f;
+        float lengthPx = 0.0f;
         view.Cover(drawn, at, radius);
         if (thin)
             b.pixels[0] = view.ToPixel(at);
@@ -247,6 +280,7 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
                 break;
             }
             const glm::vec2 px = view.ToPixel(at);
+            lengthPx += glm::length(px - b.pixels[static_cast<std::size_t>(k)]);
             b.pixels[static_cast<std::size_t>(k) + 1] = px;
             drawn.Add(px.x, px.y, std::max(radius / worldPerPixel, view.minLineWidthPx) + 2.0f);
         }
@@ -288,8 +322,15 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
                 lastTime = p.w;
             }
         }
-        b.unsorted.push_back(
-            {{h.x, h.y, h.z}, width, {c.r, c.g, c.b, c.a}, static_cast<std::int32_t>(first), kept});
+        // Texels of the trail texture per pixel along the trail, for its mipmap level.
+        const float spanU = std::min((v.now - v.Point(i, count - 1).w) * f.invLifetime, 1.0f);
+        const float along = thin ? f.textureWidth * spanU / std::max(lengthPx, 1.0f) : 0.0f;
+        b.unsorted.push_back({{h.x, h.y, h.z},
+                              width,
+                              {c.r, c.g, c.b, c.a},
+                              static_cast<std::int32_t>(first),
+                              kept,
+                              along});
     }
     return true;
 }
@@ -348,6 +389,11 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     frame.maxWidthOverTrail = std::max(trails.widthOverTrail.MaxValue(), 0.0f);
     frame.minSegmentPx = kMinSamplePx * static_cast<float>(s);
     frame.invLifetime = live.lifetime > 0.0f ? 1.0f / live.lifetime : 0.0f;
+    const TextureRef texture =
+        renderer.trailMaterial ? renderer.trailMaterial->GetTexture("_MainTex") : nullptr;
+    frame.textureWidth = texture && texture->width > 0 ? static_cast<float>(texture->width) : 1.0f;
+    const float textureHeight =
+        texture && texture->height > 0 ? static_cast<float>(texture->height) : 1.0f;
     b.unsorted.clear();
     b.cpuPoints.clear();
     const std::int64_t maxTexels =
@@ -388,19 +434,19 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     gl::BindVertexArray(b.vao, b.instances, sizeof(Instance),
                         {{4, offsetof(Instance, head)},
                          {4, offsetof(Instance, color)},
-                         {2, offsetof(Instance, first), GL_INT, gl::Attribute::Read::Integer}},
+                         {2, offsetof(Instance, first), GL_INT, gl::Attribute::Read::Integer},
+                         {1, offsetof(Instance, alongTexelsPerPx)}},
                         gl::Step::PerInstance);
     gl::StreamArrayBuffer<Instance>(b.cpu, b.instanceCapacity,
                                     b.instanceCapacity + b.instanceCapacity / 2);
 
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, textures.Get(renderer.trailMaterial
-                                                  ? renderer.trailMaterial->GetTexture("_MainTex")
-                                                  : nullptr,
-                                              log));
+    glBindTexture(GL_TEXTURE_2D, textures.Get(texture, log));
+    glBindSampler(0, sampler_);
 
     program_.Use();
     glUniformMatrix4fv(uToView_, 1, GL_FALSE, glm::value_ptr(frame.toView));
+    glUniform1f(uTextureHeight_, textureHeight);
     glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(view.projection));
     glUniform1i(uSubdivisions_, s);
     glUniform1f(uNow_, live.now);
@@ -427,6 +473,7 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
                               static_cast<GLsizei>(end - begin));
         begin = end;
     }
+    glBindSampler(0, 0);
     glBindVertexArray(0);
 }
 

@@ -42,11 +42,12 @@ public:
 
 private:
     struct Instance {
-        float head[3];      // the particle, in trail space
-        float width;        // world units before the width over the trail
-        float color[4];     // colour over lifetime at the particle's age, times the tint
-        std::int32_t first; // texel of the trail's newest recorded point
-        std::int32_t count; // recorded points
+        float head[3];          // the particle, in trail space
+        float width;            // world units before the width over the trail
+        float color[4];         // colour over lifetime at the particle's age, times the tint
+        std::int32_t first;     // texel of the trail's newest recorded point
+        std::int32_t count;     // recorded points
+        float alongTexelsPerPx; // of the trail texture, along the trail
     };
     struct Batch;
 
@@ -59,6 +60,7 @@ private:
         float maxWidthOverTrail = 1;
         float minSegmentPx = 1; // between points kept
         float invLifetime = 1;  // 1 / trail lifetime, seconds
+        float textureWidth = 1; // texels along the trail texture
     };
     // True when the points strictly between from and to lie within a fraction of a pixel
     // of the chord from px[from] to px[to], and along it.
@@ -75,9 +77,10 @@ private:
 
     gl::Program program_;
     GLint uToView_, uProjection_, uSubdivisions_, uNow_, uInvLifetime_, uPixelScale_, uMinWidthPx_,
-        uPerspective_;
+        uPerspective_, uTextureHeight_;
     std::vector<std::unique_ptr<Batch>> batches_;
     int used_ = 0;
+    GLuint sampler_ = 0;
     GLint maxTextureSize_ = 0;
     bool warnedTooMany_ = false;
 };
