@@ -31,6 +31,8 @@ void WritePng(const std::string& path, int width, int height, std::span<const st
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
+    // Frames are mostly plain background, which the fastest compression packs well too.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     const int ok = png_image_write_to_stdio(&image, file, 0, rgba.data(), 0, nullptr);
     const std::string message = image.message;
     png_image_free(&image);

@@ -192,7 +192,12 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
 
     try {
         HeadlessContext context;
-        SceneRenderer renderer;
+        // On a CPU rasteriser multisampling costs a fifth of the memory and most of the time
+        // of a frame, and the trails' soft-edged textures come out the same without it.
+        RenderSettings settings;
+        if (IsSoftwareRasterizer(context.description()))
+            settings.msaaSamples = 1;
+        SceneRenderer renderer(settings);
         FrameSink sink(kind, request.out, request.size, request.dtSeconds, request.videoProgram);
 
         std::vector<std::uint8_t> rgba;
