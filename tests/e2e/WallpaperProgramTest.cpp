@@ -315,6 +315,10 @@ TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
          2,
          "wallpaper prefs: unknown command \"sett\"; did you mean set?"},
         {{"prefs", "list", "--al"}, 2, "wallpaper prefs: unknown option --al; did you mean --all?"},
+        {{"ctl", "paus"}, 2, "wallpaper ctl: unknown command \"paus\"; did you mean pause?"},
+        {{"autostart", "of"},
+         2,
+         "wallpaper autostart: ACTION: unknown action \"of\"; did you mean off?"},
         {{"prefs"},
          2,
          "wallpaper prefs: give a command: list, get, set, unset or path; see `wallpaper prefs "

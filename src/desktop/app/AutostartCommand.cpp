@@ -1,5 +1,6 @@
 #include "desktop/app/AutostartCommand.h"
 
+#include "desktop/app/NearestName.h"
 #include "prefs/PreferencePath.h"
 
 #include <CLI/CLI.hpp>
@@ -358,7 +359,9 @@ void AddAutostartCommand(CLI::App& app) {
                          "it, `status` says which starts it");
     autostart->add_option("ACTION", *action, "on, off or status")
         ->required()
-        ->check(CLI::IsMember({"on", "off", "status"}));
+        ->check([](const std::string& typed) {
+            return UnknownName("action", typed, {"on", "off", "status"});
+        });
     autostart->callback([action] {
         const int code =
             RunAutostartCommand(*action, AutostartPlacesFromEnvironment(), std::cout, std::cerr);

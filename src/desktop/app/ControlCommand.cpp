@@ -1,6 +1,7 @@
 #include "desktop/app/ControlCommand.h"
 
 #include "desktop/app/ControlClient.h"
+#include "desktop/app/NearestName.h"
 
 #include <CLI/CLI.hpp>
 
@@ -36,10 +37,11 @@ int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ost
         err << "wallpaper ctl: " << what << '\n';
         return code;
     };
-    if (std::find(kCommands.begin(), kCommands.end(), request.command) == kCommands.end())
-        return fail(kUsage, "unknown command \"" + request.command +
-                                "\"; the commands are pause, resume, toggle, next, settings, "
-                                "reload, stop, status");
+    if (std::string unknown =
+            UnknownName("command", request.command,
+                        std::vector<std::string>(kCommands.begin(), kCommands.end()));
+        !unknown.empty())
+        return fail(kUsage, unknown);
     const std::filesystem::path dir = DirectoryOf(request);
     const std::string display = request.display ? *request.display : CurrentDisplayEndpointName();
     std::vector<ControlEndpoint> endpoints;

@@ -54,19 +54,24 @@ std::optional<std::string> NearestName(std::string_view typed,
 
     std::optional<std::string> best;
     std::size_t bestDistance = allowed + 1;
+    bool bestStarts = false;
     const std::string* onlyStart = nullptr;
     std::size_t starts = 0;
     for (const std::string& candidate : candidates) {
         if (candidate.empty() || (candidate.front() == '-') != dashed)
             continue;
         const std::string name = Folded(WithoutDashes(candidate));
-        if (word.size() >= 2 && name.size() > word.size() && name.rfind(word, 0) == 0) {
+        const bool startsWith = name.size() > word.size() && name.rfind(word, 0) == 0;
+        if (startsWith && word.size() >= 2) {
             ++starts;
             onlyStart = &candidate;
         }
+        // Of two names a slip away, the one typed is the start of was more likely cut
+        // short: "of" is off rather than on.
         const std::size_t distance = SlipDistance(word, name);
-        if (distance < bestDistance) {
+        if (distance < bestDistance || (distance == bestDistance && startsWith && !bestStarts)) {
             bestDistance = distance;
+            bestStarts = startsWith;
             best = candidate;
         }
     }
@@ -75,6 +80,19 @@ std::optional<std::string> NearestName(std::string_view typed,
     if (starts == 1)
         return *onlyStart;
     return std::nullopt;
+}
+
+std::string UnknownName(std::string_view kind, std::string_view typed,
+                        const std::vector<std::string>& names) {
+    if (std::find(names.begin(), names.end(), typed) != names.end())
+        return {};
+    std::string message = "unknown " + std::string(kind) + " \"" + std::string(typed) + "\"; ";
+    if (const std::optional<std::string> near = NearestName(typed, names))
+        return message + "did you mean " + *near + "?";
+    message += "the " + std::string(kind) + "s are ";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        message += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return message;
 }
 
 } // namespace wp

@@ -17,4 +17,10 @@ namespace wp {
 std::optional<std::string> NearestName(std::string_view typed,
                                        const std::vector<std::string>& candidates);
 
+// Empty when typed is one of names; else what to say, with the nearest name when one is
+// near: unknown action "of"; did you mean off? Or: unknown action "x"; the actions are on,
+// off or status. kind is the singular word for what names are.
+std::string UnknownName(std::string_view kind, std::string_view typed,
+                        const std::vector<std::string>& names);
+
 } // namespace wp

@@ -50,11 +50,27 @@ TEST(NearestNameTest, FindsTheNameASlipAwayAndNothingFarOff) {
     }
 }
 
-TEST(NearestNameTest, OfEquallyNearNamesTheFirstWins) {
+TEST(NearestNameTest, OfEquallyNearNamesTheFirstWinsOrTheOneItBegins) {
     EXPECT_EQ(NearestName("--sixe", {"--size", "--sixa"}).value_or(""), "--size");
     EXPECT_EQ(NearestName("--sixe", {"--sixa", "--size"}).value_or(""), "--sixa");
     EXPECT_EQ(NearestName("cat", {"bat", "cut"}).value_or(""), "bat");
     EXPECT_EQ(NearestName("cat", {"cut", "bat"}).value_or(""), "cut");
+    // Unless the typed word is the start of a later one.
+    EXPECT_EQ(NearestName("of", {"on", "off"}).value_or(""), "off");
+    EXPECT_EQ(NearestName("cat", {"cut", "cats"}).value_or(""), "cats");
+}
+
+TEST(NearestNameTest, AnUnknownNameGetsTheNearestOrTheWholeList) {
+    const std::vector<std::string> actions = {"on", "off", "status"};
+    EXPECT_EQ(UnknownName("action", "off", actions), "");
+    EXPECT_EQ(UnknownName("action", "of", actions), "unknown action \"of\"; did you mean off?");
+    EXPECT_EQ(UnknownName("action", "stauts", actions),
+              "unknown action \"stauts\"; did you mean status?");
+    EXPECT_EQ(UnknownName("action", "maybe", actions),
+              "unknown action \"maybe\"; the actions are on, off or status");
+    EXPECT_EQ(UnknownName("action", "", actions),
+              "unknown action \"\"; the actions are on, off or status");
+    EXPECT_EQ(UnknownName("action", "Off", actions), "unknown action \"Off\"; did you mean off?");
 }
 
 } // namespace
