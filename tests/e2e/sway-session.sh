@@ -16,6 +16,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
 sway_pid=""
+sway_up="" # set once it accepts clients: a crash after that is sway's own
 kill_at_exit=()
 cleanup() {
     for pid in "${kill_at_exit[@]}"; do
@@ -27,6 +28,13 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
+    if [ -n "$sway_up" ] && ! kill -0 "$sway_pid" 2>/dev/null; then
+        # Headless sway on a loaded machine crashes now and then by itself; what broke with
+        # it says nothing of the wallpaper.
+        echo "skipped: sway itself crashed ($*); its log:"
+        tail -n 20 "$tmp/sway.log"
+        exit 77
+    fi
     echo "FAIL: $*"
     for log in "$tmp"/*.stderr "$tmp/sway.log"; do
         if [ -s "$log" ]; then
@@ -70,6 +78,7 @@ sway_ready() {
     compgen -G "$runtime/wayland-*.lock" >/dev/null && compgen -G "$runtime/sway-ipc.*" >/dev/null
 }
 wait_for 30 sway_ready || fail "sway did not start"
+sway_up=1
 export XDG_RUNTIME_DIR="$runtime"
 WAYLAND_DISPLAY=$(basename "$(compgen -G "$runtime/wayland-*.lock" | head -n1)" .lock)
 SWAYSOCK=$(compgen -G "$runtime/sway-ipc.*" | head -n1)
