@@ -390,6 +390,14 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         SdlLibrary sdl;
         Sensors sensors;
         LayerBackground background(connection, output);
+        // The output's details may change while it runs; its scale is the background's.
+        if (output != nullptr) {
+            const std::string outputName = output->info.name;
+            connection.onOutputsChanged = [&connection, &background, outputName] {
+                if (const WaylandOutput* now = connection.FindOutput(outputName))
+                    background.SetScale(now->scale);
+            };
+        }
         WaylandSeat seat(connection, background.surface());
         seat.SetSurfaceSize(background.surfaceSize());
 

@@ -9,6 +9,7 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -167,6 +168,20 @@ void LayerBackground::Configure(std::uint32_t serial, std::uint32_t width, std::
         wl_egl_window_resize(eglWindow_, px.x, px.y, 0, 0);
         SetOpaqueRegion();
     }
+}
+
+void LayerBackground::SetScale(int scale) {
+    scale = std::max(scale, 1);
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    // The scale and a buffer of the new size are committed together with the next frame.
+    wl_surface_set_buffer_scale(surface_, scale_);
+    if (eglWindow_) {
+        const glm::ivec2 px = bufferSize();
+        wl_egl_window_resize(eglWindow_, px.x, px.y, 0, 0);
+    }
+    resized_ = true;
 }
 
 void LayerBackground::SetOpaqueRegion() {

@@ -36,8 +36,12 @@ public:
     // The compositor took the surface away (its output is gone): the wallpaper ends.
     bool closed() const { return closed_; }
 
-    // True once after a configure changed the size; the EGL window has followed already.
+    // True once after a configure or a new scale changed the buffer's size; the EGL window
+    // has followed already.
     bool TakeResize();
+    // The output's buffer scale changed (a monitor given another scale): the buffer follows,
+    // so the wallpaper stays sharp. Below 1 counts as 1.
+    void SetScale(int scale);
     // Makes this surface's GL context current (after another window drew).
     void MakeCurrent() const;
     // Asks for the next frame callback, then swaps, which commits the frame.
