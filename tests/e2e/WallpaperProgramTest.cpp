@@ -315,6 +315,10 @@ TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
          2,
          "wallpaper prefs: unknown command \"sett\"; did you mean set?"},
         {{"prefs", "list", "--al"}, 2, "wallpaper prefs: unknown option --al; did you mean --all?"},
+        {{"simulate", "--size", "0x3"},
+         2,
+         "wallpaper simulate: --size: size \"0x3\": give WIDTHxHEIGHT in pixels, each from 1 to "
+         "16384, e.g. 1080x1920"},
         {{"ctl", "paus"}, 2, "wallpaper ctl: unknown command \"paus\"; did you mean pause?"},
         {{"autostart", "of"},
          2,

@@ -53,7 +53,7 @@ CLI::Option* AddSeedOption(CLI::App& app, std::uint64_t& seed) {
 CLI::Option* AddClockOption(CLI::App& app, std::string& clock, const std::string& typeName) {
     return app
         .add_option("--clock", clock,
-                    "Local wall clock at the first frame, fixed so runs are reproducible")
+                    "Local wall clock when the run starts, fixed so runs are reproducible")
         ->capture_default_str()
         ->type_name(typeName);
 }

@@ -152,7 +152,7 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
     if (request.size.x < 1 || request.size.y < 1 || request.size.x > kMaxSidePx ||
         request.size.y > kMaxSidePx) {
         return fail(kUsage, "--size " + std::to_string(request.size.x) + "x" +
-                                std::to_string(request.size.y) + ": each side must be 1.." +
+                                std::to_string(request.size.y) + ": each side must be from 1 to " +
                                 std::to_string(kMaxSidePx));
     }
     if (!(request.dtSeconds > 0.0) || !std::isfinite(request.dtSeconds))

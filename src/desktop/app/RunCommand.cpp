@@ -368,7 +368,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
     if (request.size.x < 1 || request.size.y < 1 || request.size.x > kMaxSidePx ||
         request.size.y > kMaxSidePx) {
         return fail(kUsage, "--size " + std::to_string(request.size.x) + "x" +
-                                std::to_string(request.size.y) + ": each side must be 1.." +
+                                std::to_string(request.size.y) + ": each side must be from 1 to " +
                                 std::to_string(kMaxSidePx));
     }
 

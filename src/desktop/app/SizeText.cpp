@@ -10,7 +10,7 @@ namespace wp {
 glm::ivec2 ParseSizeText(std::string_view text) {
     const auto bad = [text] {
         return std::invalid_argument("size \"" + std::string(text) +
-                                     "\": give WIDTHxHEIGHT in pixels, each 1.." +
+                                     "\": give WIDTHxHEIGHT in pixels, each from 1 to " +
                                      std::to_string(kMaxSidePx) + ", e.g. 1080x1920");
     };
     const std::size_t x = text.find_first_of("xX");
