@@ -19,6 +19,10 @@ outputs=$("$wallpaper" outputs 2>&1) || fail "wallpaper outputs failed: $outputs
 grep -q '^HEADLESS-1 640x480+0+0 landscape' <<<"$outputs" ||
     fail "wallpaper outputs does not list HEADLESS-1 as 640x480 at 0,0: $outputs"
 
+# Frames follow the compositor's frame callbacks, but never faster than the frame-rate
+# setting.
+"$wallpaper" prefs --prefs "$tmp/prefs.xml" set FPS_key 12 >/dev/null ||
+    fail "wallpaper prefs set FPS_key failed"
 "$wallpaper" run --desktop --prefs "$tmp/prefs.xml" 2>"$tmp/wallpaper.stderr" &
 wallpaper_pid=$!
 kill_at_exit+=("$wallpaper_pid")
@@ -38,6 +42,20 @@ background_pid=$(pgrep -P "$wallpaper_pid" | head -n1)
 tr '\0' ' ' <"/proc/$background_pid/cmdline" | grep -q -- "--output HEADLESS-1" ||
     fail "the output's wallpaper was not started for HEADLESS-1"
 cp "$tmp/HEADLESS-1.png" "$tmp/before-window.png"
+# The measured rate over the last second, from the running wallpaper itself.
+fps() {
+    "$wallpaper" ctl status >"$tmp/status" 2>&1 || return 1
+    grep -o '"framesPerSecond":[0-9.]*' "$tmp/status" | cut -d: -f2
+}
+measured() {
+    rate=$(fps) || return 1
+    awk -v r="$rate" 'BEGIN {exit !(r > 0)}'
+}
+wait_for 10 measured || fail "no frame rate measured: $(cat "$tmp/status")"
+sleep 1.5
+rate=$(fps) || fail "ctl status failed: $(cat "$tmp/status")"
+awk -v r="$rate" 'BEGIN {exit !(r >= 5 && r <= 13)}' ||
+    fail "the background ran at $rate frames a second with the frame-rate setting at 12"
 
 # A window over the background: it is drawn above the wallpaper, which goes on around it.
 # It asks SDL for the title bar it draws itself on compositors that draw none (GNOME), so
@@ -96,5 +114,6 @@ wait "$wallpaper_pid"
 status=$?
 wallpaper_pid=""
 [ "$status" -eq 0 ] || fail "SIGTERM ended the wallpaper with exit code $status, not 0"
-echo "ok: drawn (deviation $(cat "$tmp/deviation")), under a window ($corner pixels differ)," \
+echo "ok: drawn (deviation $(cat "$tmp/deviation")) at $rate fps (setting 12)," \
+    "under a window ($corner pixels differ)," \
     "double click opened the settings window, $covered CPU ticks in 3 s covered, exit 0 on SIGTERM"
