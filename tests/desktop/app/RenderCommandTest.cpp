@@ -553,6 +553,13 @@ TEST_F(RenderCommandTest, VideoGoesThroughTheEncoderOrFailsClearlyWithoutIt) {
         ASSERT_TRUE(read);
         EXPECT_EQ(std::atoi(line), 10);
     }
+    // The video's first frame shows the figure, not the empty background.
+    const fs::path first = dir.path() / "first.png";
+    const std::string decode = "ffmpeg -v error -nostdin -y -i '" + video.out.string() +
+                               "' -frames:v 1 -pix_fmt rgba '" + first.string() + "'";
+    ASSERT_EQ(std::system(decode.c_str()), 0);
+    const Texture opening = ReadImage(first);
+    EXPECT_GT(FigurePixels(opening), opening.rgba.size() / 4 / 50);
 }
 
 } // namespace
