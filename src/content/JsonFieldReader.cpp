@@ -369,6 +369,8 @@ void JsonFieldReader::Visit(std::string_view name, std::vector<BezierPoint>& val
         file = json::parse(bytes.begin(), bytes.end());
     } catch (const json::parse_error& e) {
         (at / "source").Fail(source + ": not JSON (byte " + std::to_string(e.byte) + ")");
+    } catch (const json::out_of_range& e) {
+        (at / "source").Fail(source + ": not JSON (" + JsonOverflowReason(e) + ")");
     }
     try {
         const ScenePlace fileAt(source, "");

@@ -269,6 +269,11 @@ private:
             return json::parse(text.begin(), text.end());
         } catch (const json::parse_error& e) {
             throw SceneError(file_, LineAndColumn(text, e.byte), ParseErrorReason(e));
+        } catch (const json::out_of_range& e) {
+            // The parser gives no place for a number too large for a double; its text does.
+            const std::size_t at = text.find(JsonOverflowNumber(e));
+            throw SceneError(file_, at == std::string_view::npos ? "" : LineAndColumn(text, at + 1),
+                             JsonOverflowReason(e));
         }
     }
 

@@ -83,7 +83,8 @@ void ScenePlace::RequireObject(const nlohmann::json& j,
         for (std::string_view a : allowed)
             known = known || key == a;
         if (!known)
-            (*this / key).Fail("unknown key " + Quote(key) + " (known: " + JoinNames(allowed) + ")");
+            (*this / key)
+                .Fail("unknown key " + Quote(key) + " (known: " + JoinNames(allowed) + ")");
     }
 }
 
@@ -120,7 +121,8 @@ std::int64_t ScenePlace::Int64(const nlohmann::json& j) const {
 
 std::int32_t ScenePlace::Int32(const nlohmann::json& j) const {
     const std::int64_t v = Int64(j);
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
         Fail("whole number " + j.dump() + " is out of the 32-bit range");
     return static_cast<std::int32_t>(v);
 }
@@ -195,6 +197,19 @@ std::int32_t ScenePlace::Enum(const nlohmann::json& j,
         ++i;
     }
     Fail(Quote(text) + " is not one of " + JoinNames(names));
+}
+
+std::string JsonOverflowNumber(const nlohmann::json::out_of_range& e) {
+    const std::string what = e.what();
+    const auto open = what.find('\'');
+    const auto close = open == std::string::npos ? open : what.find('\'', open + 1);
+    return close == std::string::npos ? "" : what.substr(open + 1, close - open - 1);
+}
+
+std::string JsonOverflowReason(const nlohmann::json::out_of_range& e) {
+    const std::string number = JsonOverflowNumber(e);
+    return number.empty() ? std::string(e.what())
+                          : "the number " + number + " is too large for a double";
 }
 
 } // namespace wp

@@ -60,4 +60,10 @@ private:
 // "a string", "an array", ...: the kind of a JSON value for messages.
 std::string JsonKind(const nlohmann::json& j);
 
+// A number too large for a double stops the JSON parser with out_of_range, which says
+// "number overflow parsing '1e400'": the number's text ("1e400"), or "" when the message
+// has none, and the reason to report.
+std::string JsonOverflowNumber(const nlohmann::json::out_of_range& e);
+std::string JsonOverflowReason(const nlohmann::json::out_of_range& e);
+
 } // namespace wp

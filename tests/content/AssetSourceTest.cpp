@@ -173,6 +173,21 @@ TEST_F(AssetSourceTest, SplineSourceResolvesNextToTheSceneFirstThenEmbedded) {
     EXPECT_FALSE(embedded[1]->GetComponent<Spline>()->loop);
 }
 
+TEST_F(AssetSourceTest, ASplineFileWithANumberTooLargeIsNotJson) {
+    try {
+        loader.LoadText(engine.scene(), R"({"objects": [{"name": "S", "components": [
+            {"type": "Spline", "fields": {"points": {"source": "shapes/too-large.json"}}}]}]})",
+                        "big.json", AssetSource(kFixtures));
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(e.place(), "/objects/0/components/0/fields/points/source");
+        EXPECT_NE(e.reason().find("shapes/too-large.json: not JSON (the number 2e308 is too large"),
+                  std::string::npos)
+            << e.reason();
+    }
+    EXPECT_TRUE(engine.scene().objects().empty());
+}
+
 TEST_F(AssetSourceTest, TextureTheDecoderRejectsNamesTheTextureAndWhy) {
     const SceneLoader picky(registry, [](const std::string&, std::span<const std::uint8_t>) {
         return std::shared_ptr<const Texture>(); // no texture: the decoder could not read it

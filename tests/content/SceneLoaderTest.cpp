@@ -258,6 +258,8 @@ TEST_F(SceneLoaderTest, BadFileNamesFilePlaceAndReasonAndLeavesNothing) {
         {R"({"objects": [)", "line 1, column 14 (byte 13)", "unexpected end of input"},
         {"{\n  \"objects\": ]}", "line 2, column 14 (byte 15)", "unexpected ']'"},
         {R"([])", "(top level)", "expected an object, got an array"},
+        {R"({"objects": [], "comment": 1e400})", "line 1, column 28 (byte 27)",
+         "the number 1e400 is too large for a double"},
         {R"({"objects": [], "extra": 1})", "/extra", "unknown key \"extra\""},
         {R"({"version": 2, "objects": []})", "/version", "version 1"},
         {R"({"objects": [{"components": []}]})", "/objects/0", "needs \"name\""},

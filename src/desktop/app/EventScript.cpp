@@ -250,7 +250,8 @@ EventScript::Action ReadAction(EntryReader& r, const std::string& type) {
 }
 
 std::string WithoutJsonPrefix(const std::string& what) {
-    // nlohmann prefixes "[json.exception.parse_error.101] "; the rest says what and where.
+    // nlohmann prefixes "[json.exception.parse_error.101] " (or out_of_range.406); the rest
+    // says what and where.
     if (what.rfind("[json.exception.", 0) == 0) {
         if (const auto end = what.find("] "); end != std::string::npos)
             return what.substr(end + 2);
@@ -279,7 +280,8 @@ EventScript EventScript::Parse(std::string_view json, const std::string& name) {
     Json doc;
     try {
         doc = Json::parse(json);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // A parse error, or a number too large for a double (out_of_range).
         throw std::runtime_error(name + ": " + WithoutJsonPrefix(e.what()));
     }
     if (!doc.is_array())

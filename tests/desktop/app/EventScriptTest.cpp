@@ -1,11 +1,11 @@
 #include "desktop/app/EventScript.h"
 
-#include "prefs/PreferenceTestDir.h"
 #include "desktop/app/Session.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/MemoryPreferenceStore.h"
 #include "platform/host/WallpaperHost.h"
 #include "platform/touch/TouchInput.h"
+#include "prefs/PreferenceTestDir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,9 @@ TEST(EventScriptTest, BadEntriesNameTheFileTheIndexAndTheReason) {
     const Case cases[] = {
         {R"({"frame": 0})", "ev.json: an events file is a JSON array"},
         {R"([1])", "ev.json: event 0: must be an object"},
+        // Too large for a double: the parser throws another kind of error than for bad syntax.
+        {R"([{"frame": 0, "type": "clock", "shift": 1e400}])",
+         "ev.json: number overflow parsing '1e400'"},
         {R"([{"type": "visibility", "visible": true}])", "ev.json: event 0: missing \"frame\""},
         {R"([{"frame": -1, "type": "clock", "shift": 1}])",
          "event 0: \"frame\" must be an integer"},
