@@ -67,9 +67,9 @@ float Curve::MaxValue() const {
 
 // ---- Trail rings ----------------------------------------------------------------------
 
-void ParticleSystem::TrailRings::Allocate(int trails, int ringSize) {
+void ParticleSystem::TrailRings::Allocate(int trailCount, int ringSize) {
     pointsPerTrail = ringSize;
-    const auto n = static_cast<std::size_t>(trails);
+    const auto n = static_cast<std::size_t>(trailCount);
     // Three spare points let the rings start on a 64-byte line, so a group of kOpen
     // points moved into a ring fills one line.
     storage.assign(n * static_cast<std::size_t>(ringSize) + 3, glm::vec4(0.0f));
@@ -106,8 +106,8 @@ void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
     oldestCached[t] = src.oldestCached[f];
 }
 
-void ParticleSystem::TrailRings::Describe(TrailView& v, int trails) const {
-    v.trailCount = trails;
+void ParticleSystem::TrailRings::Describe(TrailView& v, int trailCount) const {
+    v.trailCount = trailCount;
     v.capacityPerTrail = pointsPerTrail;
     v.points = rings();
     v.head = head.data();
@@ -118,7 +118,7 @@ void ParticleSystem::TrailRings::Describe(TrailView& v, int trails) const {
 }
 
 template <bool kRecord>
-void ParticleSystem::TrailRings::Update(int trails, const glm::vec3* heads, float now,
+void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, float now,
                                         float lifetime, float minDistance2) {
     // One pass over every trail on raw arrays; it runs for every particle every frame.
     constexpr std::int32_t kGroup = kOpen;
@@ -133,7 +133,7 @@ void ParticleSystem::TrailRings::Update(int trails, const glm::vec3* heads, floa
     glm::vec4* cachedTimes = oldestTimes.data();
     std::int32_t* cachedCounts = oldestCached.data();
 
-    for (int i = 0; i < trails; ++i) {
+    for (int i = 0; i < trailCount; ++i) {
         const auto t = static_cast<std::size_t>(i);
         glm::vec4* ring = ringBase + t * static_cast<std::size_t>(cap);
         glm::vec4* openPoints = openBase + t * static_cast<std::size_t>(kGroup);
