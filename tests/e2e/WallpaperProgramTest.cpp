@@ -319,6 +319,9 @@ TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
          2,
          "wallpaper simulate: --size: size \"0x3\": give WIDTHxHEIGHT in pixels, each from 1 to "
          "16384, e.g. 1080x1920"},
+        {{"ctl", "status", "--timeout", "-5"},
+         2,
+         "wallpaper ctl: --timeout -5: give a number of seconds from 0 to 3600"},
         {{"ctl", "paus"}, 2, "wallpaper ctl: unknown command \"paus\"; did you mean pause?"},
         {{"autostart", "of"},
          2,

@@ -2,6 +2,7 @@
 
 #include "desktop/app/ControlClient.h"
 #include "desktop/app/NearestName.h"
+#include "desktop/app/NumberOption.h"
 
 #include <CLI/CLI.hpp>
 
@@ -107,10 +108,8 @@ void AddControlCommand(CLI::App& app) {
                     "The wallpaper of this monitor only, when one runs per monitor (default: "
                     "every wallpaper of the display)")
         ->type_name("NAME");
-    ctl->add_option("--timeout", request->timeoutSeconds,
-                    "Seconds to wait for each answer (default 5)")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, 3600.0));
+    AddSecondsOption(*ctl, "--timeout", request->timeoutSeconds, {0.0, true, 3600.0},
+                     "Seconds to wait for each answer (default 5)");
     ctl->callback([request] {
         if (const int code = RunControlCommand(*request, std::cout, std::cerr); code != 0)
             throw CLI::RuntimeError(code);
