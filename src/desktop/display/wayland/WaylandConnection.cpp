@@ -266,8 +266,9 @@ void WaylandConnection::Wait(int timeoutMs, std::vector<pollfd>& extra) {
     while (wl_display_prepare_read(display_) != 0)
         DispatchPending();
     const bool flushed = Flush();
-    std::vector<pollfd> fds;
-    fds.reserve(extra.size() + 1);
+    // Kept between calls: a wait per frame allocates nothing.
+    std::vector<pollfd>& fds = pollSet_;
+    fds.clear();
     fds.push_back({fd(), static_cast<short>(POLLIN | (flushed ? 0 : POLLOUT)), 0});
     fds.insert(fds.end(), extra.begin(), extra.end());
     const int ready = ::poll(fds.data(), fds.size(), timeoutMs);

@@ -111,6 +111,7 @@ private:
     std::uint32_t seatVersion_ = 0;
     std::set<std::string> interfaces_;
     std::vector<std::unique_ptr<WaylandOutput>> outputs_;
+    std::vector<pollfd> pollSet_; // Wait's, reused
 };
 
 } // namespace wp
