@@ -14,6 +14,11 @@ namespace {
 
 wl_display* gDisplay = nullptr;
 
+// wl_output's one request: the client lets its output go.
+const struct wl_output_interface kOutputRequests = {
+    [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
+};
+
 void Bind(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
     const auto* interface = static_cast<const wl_interface*>(data);
     wl_resource* resource = wl_resource_create(client, interface, static_cast<int>(version), id);
@@ -22,6 +27,7 @@ void Bind(wl_client* client, void* data, std::uint32_t version, std::uint32_t id
         return;
     }
     if (interface == &wl_output_interface) {
+        wl_resource_set_implementation(resource, &kOutputRequests, nullptr, nullptr);
         wl_output_send_geometry(resource, 0, 0, 300, 200, WL_OUTPUT_SUBPIXEL_UNKNOWN, "Test",
                                 "Bare", WL_OUTPUT_TRANSFORM_NORMAL);
         wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT, 640, 480, 60000);
