@@ -322,6 +322,10 @@ TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
         {{"ctl", "status", "--timeout", "-5"},
          2,
          "wallpaper ctl: --timeout -5: give a number of seconds from 0 to 3600"},
+        {{"simulate", "--out", "a.png"},
+         2,
+         "wallpaper simulate: unknown option --out (render has it); see `wallpaper simulate "
+         "--help`"},
         {{"ctl", "paus"}, 2, "wallpaper ctl: unknown command \"paus\"; did you mean pause?"},
         {{"autostart", "of"},
          2,

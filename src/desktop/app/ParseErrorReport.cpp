@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -77,6 +78,22 @@ std::string CommandList(const CLI::App& app) {
     return list;
 }
 
+// " (render has it)" for an option that other commands of the program take, else "".
+std::string OwnersOf(const CLI::App& program, const std::string& option) {
+    std::vector<std::string> owners;
+    for (const CLI::App* command : NamedCommands(program)) {
+        const std::vector<std::string> names = OptionNames({command});
+        if (std::find(names.begin(), names.end(), option) != names.end())
+            owners.push_back(command->get_name());
+    }
+    if (owners.empty())
+        return {};
+    std::string text = " (";
+    for (std::size_t i = 0; i < owners.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+    return text + (owners.size() == 1 ? " has it)" : " have it)");
+}
+
 // What to say of an argument that the last command of chain did not take.
 std::string Unexpected(const std::vector<const CLI::App*>& chain, const std::string& argument,
                        const std::string& helpHint) {
@@ -85,7 +102,7 @@ std::string Unexpected(const std::vector<const CLI::App*>& chain, const std::str
         const std::string option = argument.substr(0, argument.find('='));
         if (const auto near = NearestName(option, OptionNames(chain)))
             return "unknown option " + option + "; did you mean " + *near + "?";
-        return "unknown option " + option + "; " + helpHint;
+        return "unknown option " + option + OwnersOf(*chain.front(), option) + "; " + helpHint;
     }
     std::vector<std::string> commands;
     for (const CLI::App* sub : NamedCommands(app))
