@@ -95,10 +95,6 @@ BloomPass::BloomPass()
     composite_.SetSampler("uNear", 1);
     composite_.SetSampler("uFar", 2);
     empty_.Create();
-    // Half floats keep a faint glow from banding on a dark background.
-    if (epoxy_has_gl_extension("GL_EXT_color_buffer_float") ||
-        epoxy_has_gl_extension("GL_EXT_color_buffer_half_float"))
-        format_ = GL_RGBA16F;
 }
 
 void BloomPass::MakeLevel(Level& level, int w, int h, int divisor) {

@@ -43,7 +43,9 @@ private:
     gl::Program composite_;
     GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_, uInvSize_;
     gl::VertexArray empty_;
-    GLenum format_ = GL_RGBA8;
+    // Every glow value lies in 0..1; ten bits a channel, four times the finest step of the
+    // 8-bit frame, keep a faint glow from banding at half the memory of half floats.
+    GLenum format_ = GL_RGB10_A2;
     int width_ = 0, height_ = 0, resolution_ = -1;
     PixelRect glow_; // frame pixels the glow reaches this frame
     Level half_, quarter_, quarterScratch_, eighth_, eighthScratch_;

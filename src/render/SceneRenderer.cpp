@@ -45,7 +45,7 @@ struct SceneRenderer::Impl {
     ParticlePass particles;
     MeshPass meshes;
     BloomPass bloom;
-    TextPass text;
+    std::unique_ptr<TextPass> text; // made for the first labels: its font atlas is large
     std::vector<Renderer*> renderers;
     std::vector<DrawItem> items;
     bool timing = false;
@@ -199,7 +199,9 @@ void SceneRenderer::DrawLabels(std::span<const LabelRequest> labels) {
     glBindFramebuffer(GL_FRAMEBUFFER, m.targets.outputFramebuffer());
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    m.text.Draw(labels, m.targets.width(), m.targets.height());
+    if (!m.text)
+        m.text = std::make_unique<TextPass>();
+    m.text->Draw(labels, m.targets.width(), m.targets.height());
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
