@@ -280,7 +280,8 @@ void AddRenderCommand(CLI::App& app) {
                   "Screen and image size in pixels; the orientation follows (default 1080x1920)");
     AddSecondsOption(*render, "--warmup", request->warmupSeconds, {0.0, true, kMaxWarmupSeconds},
                      "Seconds the scene runs before the first written frame, so that the first "
-                     "frame shows the whole figure (default 10; 0: start from the empty scene)");
+                     "frame shows the whole figure, 0 to 3600 (default 10; 0: start from the empty "
+                     "scene)");
     AddStepOption(*render, request->dtSeconds,
                   "Fixed step in seconds a frame; a video plays at 1/dt frames per second "
                   "(default 1/60)");
@@ -289,7 +290,8 @@ void AddRenderCommand(CLI::App& app) {
     AddHeadlessPrefsOption(*render, request->prefs);
     AddEventsOption(*render, request->events,
                     "Events file: a JSON array of {\"frame\", \"type\", ...} applied before "
-                    "their frame; a visibility event with visible false stops drawing, and "
+                    "their frame (frame N counts written frames; frame 0 comes before the "
+                    "warm-up); a visibility event with visible false stops drawing, and "
                     "hidden frames repeat the image before them");
     AddClockOption(*render, request->clock, "ISO");
     AddNoGyroscopeFlag(*render, request->gyroscope);
