@@ -20,7 +20,6 @@ namespace {
 
 // Points texture rows are this wide; a texel index i sits at (i & 2047, i >> 11).
 constexpr int kPointsWidth = 2048;
-constexpr int kPointsWidthLog2 = 11;
 // Samples of the colour and width over the trail, blended linearly in the shader.
 constexpr int kLookupSize = 256;
 // The shortest curve sample a trail is drawn with, in pixels: shorter ones cost vertices

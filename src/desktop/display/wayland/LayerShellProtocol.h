@@ -8,6 +8,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// clang warns of any macro named like a keyword; this one is the point, and brief.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define namespace layerNamespace
 #include "layer-shell-client.h"
 #undef namespace
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
