@@ -2,8 +2,9 @@
 # The desktop background on two monitors (two RandR monitors on one 3840x1080 Xvfb screen,
 # under a window manager and a compositor): a wallpaper process per monitor, each window
 # 1920x1080 on its monitor with the figure centred on it (checked in a screenshot); a
-# fullscreen window on one pauses only that one; a monitor removed ends its wallpaper, one
-# added gets a new one and the other keeps its own; SIGTERM ends all.
+# fullscreen window on one pauses only that one; a crashed one is restarted and given up on
+# after a second crash within 10 s; a monitor removed ends its wallpaper, one added gets a
+# new one; SIGTERM ends all, with exit code 0.
 # Exits 77 (skipped) when a tool is missing. With WP_SCREENSHOT set, the two-monitor
 # screenshot is copied there.
 #
@@ -86,7 +87,24 @@ wait_for 20 gone || fail "the right wallpaper did not end with its monitor"
 xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null
 back() { alive && [ -n "$(wallpaper_on "$supervisor" right)" ]; }
 wait_for 20 back || fail "no wallpaper for the monitor added back"
-[ "$(wallpaper_on "$supervisor" left)" = "$left" ] || fail "the left wallpaper was restarted"
+
+right=$(wallpaper_on "$supervisor" right)
+
+# A wallpaper that crashes is restarted; crashing again within 10 s, it is given up on,
+# and the other monitor's goes on.
+kill -KILL "$left"
+restarted() { alive && [ -n "$(wallpaper_on "$supervisor" left)" ] &&
+    [ "$(wallpaper_on "$supervisor" left)" != "$left" ]; }
+wait_for 10 restarted || fail "the crashed left wallpaper was not restarted"
+grep -q "the wallpaper on left was killed; restarting it" "$tmp/wallpaper.log" ||
+    fail "the restart was not reported"
+kill -KILL "$(wallpaper_on "$supervisor" left)"
+given_up() { alive && grep -q "giving up on that monitor" "$tmp/wallpaper.log"; }
+wait_for 10 given_up || fail "two crashes within 10 s did not give up on the monitor"
+sleep 1
+[ -z "$(wallpaper_on "$supervisor" left)" ] || fail "a wallpaper was started again on left"
+[ "$(wallpaper_on "$supervisor" right)" = "$right" ] || fail "the right wallpaper was restarted"
+echo "crash restarted, second crash given up on: $(grep -c . "$tmp/wallpaper.log") lines said"
 
 kill -TERM "$supervisor"
 wait "$supervisor"

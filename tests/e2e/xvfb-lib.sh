@@ -142,7 +142,9 @@ XML
 wallpaper_on() {
     local parent=$1 name=$2 pid
     for pid in $(pgrep -P "$parent"); do
-        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "--output $name " && echo "$pid"
+        # A process may end between listing and reading it.
+        { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -q -- "--output $name " &&
+            echo "$pid"
     done
 }
 

@@ -150,6 +150,8 @@ bool Supervisor::finished() const {
 }
 
 int Supervisor::exitCode() const {
+    if (stopping_)
+        return 0; // asked to end, and ended
     if (usageError_)
         return kUsageCode;
     return gaveUp_ ? 1 : 0;

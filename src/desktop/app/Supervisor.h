@@ -60,8 +60,8 @@ public:
     // given up on, or everything was stopped. False while there is no monitor at all, since
     // one may come.
     bool finished() const;
-    // What the program exits with once finished: 2 when a wallpaper reported bad usage, 1
-    // when one was given up on, else 0.
+    // What the program exits with once finished: 0 when StopAll ended it; otherwise 2 when a
+    // wallpaper reported bad usage, 1 when one was given up on, else 0.
     int exitCode() const;
 
 private:

@@ -106,6 +106,18 @@ TEST_F(SupervisorTest, GivenUpOnEveryMonitorItFinishesWithFailure) {
     EXPECT_EQ(supervisor.exitCode(), 1);
 }
 
+TEST_F(SupervisorTest, StoppedBySignalItExitsCleanlyEvenAfterGivingUpOnAMonitor) {
+    Supervisor supervisor = MakeSupervisor();
+    supervisor.SetOutputs({Output("DP-1", 0), Output("DP-2", 1920)});
+    supervisor.ChildEnded(launcher.current["DP-1"], 1);
+    supervisor.ChildEnded(launcher.current["DP-1"], 1);
+    supervisor.StopAll();
+    EXPECT_EQ(launcher.stops, std::vector<int>{launcher.current["DP-2"]});
+    supervisor.ChildEnded(launcher.current["DP-2"], 0);
+    EXPECT_TRUE(supervisor.finished());
+    EXPECT_EQ(supervisor.exitCode(), 0);
+}
+
 TEST_F(SupervisorTest, ACleanEndOrBadUsageIsNotRestarted) {
     struct Case {
         int exitCode;
