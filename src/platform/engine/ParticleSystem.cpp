@@ -67,90 +67,102 @@ float Curve::MaxValue() const {
 
 // ---- Trail rings ----------------------------------------------------------------------
 
-void ParticleSystem::TrailRings::Allocate(int trailCount, int ringSize) {
-    pointsPerTrail = ringSize;
+void ParticleSystem::TrailRings::Allocate(int trailCount, int points) {
+    pointsPerTrail = points;
+    ringSize = (points + kLine - 1) / kLine * kLine;
+    allocated = trailCount;
     const auto n = static_cast<std::size_t>(trailCount);
-    // Three spare points let the rings start on a 64-byte line, so a group of kOpen
-    // points moved into a ring fills one line.
+    // Three spare points let the rings start on a 64-byte line; with whole-line rings
+    // every ring then does.
     storage.assign(n * static_cast<std::size_t>(ringSize) + 3, glm::vec4(0.0f));
     const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
     ringOffset = ((64 - address % 64) % 64) / sizeof(glm::vec4);
-    open.assign(n * static_cast<std::size_t>(kOpen), glm::vec4(0.0f));
-    openCount.assign(n, 0);
     head.assign(n, ringSize - 1);
     count.assign(n, 0);
-    newest.assign(n, glm::vec4(0.0f));
     oldestTimes.assign(n, glm::vec4(0.0f));
     oldestCached.assign(n, 0);
 }
 
+void ParticleSystem::TrailRings::Release() {
+    *this = TrailRings{};
+}
+
+std::size_t ParticleSystem::TrailRings::bytes() const {
+    return storage.capacity() * sizeof(glm::vec4) + head.capacity() * sizeof(std::int32_t) +
+           count.capacity() * sizeof(std::int32_t) + oldestTimes.capacity() * sizeof(glm::vec4) +
+           oldestCached.capacity() * sizeof(std::int32_t);
+}
+
 void ParticleSystem::TrailRings::Reset(int i) {
     const auto k = static_cast<std::size_t>(i);
-    openCount[k] = 0;
-    head[k] = pointsPerTrail - 1; // the first group lands on slot 0, line aligned
+    head[k] = ringSize - 1; // the first point lands on slot 0, line aligned
     count[k] = 0;
     oldestCached[k] = 0;
 }
 
 void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
     const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
-    const auto cap = static_cast<std::size_t>(pointsPerTrail);
-    if (src.count[f] > src.openCount[f])
-        std::memcpy(rings() + t * cap, src.rings() + f * cap, cap * sizeof(glm::vec4));
-    std::memcpy(&open[t * kOpen], &src.open[f * kOpen], kOpen * sizeof(glm::vec4));
-    openCount[t] = src.openCount[f];
-    head[t] = src.head[f];
-    count[t] = src.count[f];
-    newest[t] = src.newest[f];
+    const std::int32_t n = src.count[f], h = src.head[f];
+    // Only the points kept, at the same slots: the head and the tail stay as they were.
+    if (n > 0) {
+        const auto size = static_cast<std::size_t>(ringSize);
+        const glm::vec4* in = src.rings() + f * size;
+        glm::vec4* out = rings() + t * size;
+        const std::int32_t tail = h - (n - 1);
+        if (tail >= 0) {
+            std::memcpy(out + tail, in + tail, static_cast<std::size_t>(n) * sizeof(glm::vec4));
+        } else {
+            std::memcpy(out, in, static_cast<std::size_t>(h + 1) * sizeof(glm::vec4));
+            const auto wrapped = static_cast<std::size_t>(-tail);
+            std::memcpy(out + size - wrapped, in + size - wrapped, wrapped * sizeof(glm::vec4));
+        }
+    }
+    head[t] = h;
+    count[t] = n;
     oldestTimes[t] = src.oldestTimes[f];
     oldestCached[t] = src.oldestCached[f];
 }
 
 void ParticleSystem::TrailRings::Describe(TrailView& v, int trailCount) const {
     v.trailCount = trailCount;
-    v.capacityPerTrail = pointsPerTrail;
+    v.capacityPerTrail = ringSize;
     v.points = rings();
     v.head = head.data();
     v.pointCount = count.data();
-    v.open = open.data();
-    v.openCount = openCount.data();
-    v.openCapacity = kOpen;
 }
 
 template <bool kRecord>
 void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, float now,
                                         float lifetime, float minDistance2) {
     // One pass over every trail on raw arrays; it runs for every particle every frame.
-    constexpr std::int32_t kGroup = kOpen;
     const float oldestKept = now - lifetime;
-    const std::int32_t cap = pointsPerTrail;
+    const std::int32_t size = ringSize;
+    const std::int32_t most = pointsPerTrail;
     glm::vec4* ringBase = rings();
-    glm::vec4* openBase = open.data();
-    std::int32_t* openCounts = openCount.data();
-    std::int32_t* heads_ = head.data();
+    std::int32_t* newestSlots = head.data();
     std::int32_t* counts = count.data();
-    glm::vec4* newests = newest.data();
     glm::vec4* cachedTimes = oldestTimes.data();
     std::int32_t* cachedCounts = oldestCached.data();
+    // The ring line a trail writes is a few trails ahead in memory by a whole ring: ask for
+    // it early so that at many trails the loop does not wait on it.
+    constexpr int kAhead = 8;
 
     for (int i = 0; i < trailCount; ++i) {
         const auto t = static_cast<std::size_t>(i);
-        glm::vec4* ring = ringBase + t * static_cast<std::size_t>(cap);
-        glm::vec4* openPoints = openBase + t * static_cast<std::size_t>(kGroup);
+        if (i + kAhead < trailCount) {
+            const auto ahead = t + kAhead;
+            __builtin_prefetch(ringBase + ahead * static_cast<std::size_t>(size) +
+                                   static_cast<std::size_t>(newestSlots[ahead]),
+                               1);
+        }
+        glm::vec4* ring = ringBase + t * static_cast<std::size_t>(size);
         std::int32_t n = counts[t];
-        std::int32_t inOpen = openCounts[t];
         std::int32_t cached = cachedCounts[t];
         glm::vec4 times = cachedTimes[t];
-        const std::int32_t h = heads_[t];
+        std::int32_t h = newestSlots[t];
 
-        // Drops the oldest point: the ring's tail, or the open buffer's first when the
-        // ring is empty. The cache of oldest times loses its first entry with it.
+        // Drops the oldest point; the cache of oldest times loses its first entry with it.
         auto dropOldest = [&] {
-            if (n == inOpen) {
-                for (std::int32_t j = 1; j < inOpen; ++j)
-                    openPoints[j - 1] = openPoints[j];
-                --inOpen;
-            }
             --n;
             if (cached > 0) {
                 times = glm::vec4(times.y, times.z, times.w, 0.0f);
@@ -160,26 +172,16 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
 
         while (n > 0) {
             if (cached == 0) {
-                // Refill the cache: from the ring up to the end of its line, so this is
-                // one line read per kCachedOldest points dropped; else from the open buffer.
-                const std::int32_t inRing = n - inOpen;
-                if (inRing > 0) {
-                    std::int32_t tail = h - (inRing - 1);
-                    if (tail < 0)
-                        tail += cap;
-                    const std::int32_t toLineEnd = kGroup - tail % kGroup;
-                    const std::int32_t fill = std::min({inRing, kCachedOldest, toLineEnd});
-                    for (std::int32_t j = 0; j < fill; ++j) {
-                        times[j] = ring[tail].w;
-                        if (++tail >= cap)
-                            tail = 0;
-                    }
-                    cached = fill;
-                } else {
-                    cached = std::min(inOpen, kCachedOldest);
-                    for (std::int32_t j = 0; j < cached; ++j)
-                        times[j] = openPoints[j].w;
-                }
+                // Refill the cache from the tail up to the end of its line: one line read
+                // per kCachedOldest points dropped.
+                std::int32_t tail = h - (n - 1);
+                if (tail < 0)
+                    tail += size;
+                const std::int32_t toLineEnd = kLine - tail % kLine;
+                const std::int32_t fill = std::min({n, kCachedOldest, toLineEnd});
+                for (std::int32_t j = 0; j < fill; ++j)
+                    times[j] = ring[tail + j].w;
+                cached = fill;
             }
             if (times.x >= oldestKept)
                 break;
@@ -188,32 +190,21 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
 
         if constexpr (kRecord) {
             const glm::vec3 p = heads[t];
-            const glm::vec3 d = p - glm::vec3(newests[t]);
+            const glm::vec3 d = p - glm::vec3(ring[h]);
             if (n == 0 || glm::dot(d, d) >= minDistance2) {
-                if (n == cap)
+                if (n == most)
                     dropOldest();
-                const glm::vec4 point(p, now);
-                openPoints[inOpen++] = point;
+                if (++h >= size)
+                    h = 0;
+                ring[h] = glm::vec4(p, now);
                 ++n;
-                newests[t] = point;
                 // While the cache holds every point, the new one joins it.
                 if (cached == n - 1 && cached < kCachedOldest)
                     times[cached++] = now;
-                if (inOpen == kGroup) {
-                    // The ring has room: n <= cap and the group is not in it yet.
-                    std::int32_t slot = h;
-                    for (std::int32_t j = 0; j < kGroup; ++j) {
-                        if (++slot >= cap)
-                            slot = 0;
-                        ring[slot] = openPoints[j];
-                    }
-                    heads_[t] = slot;
-                    inOpen = 0;
-                }
+                newestSlots[t] = h;
             }
         }
         counts[t] = n;
-        openCounts[t] = inOpen;
         cachedCounts[t] = cached;
         cachedTimes[t] = times;
     }
@@ -251,6 +242,11 @@ void ParticleSystem::CheckSettings() const {
     }
 }
 
+int ParticleSystem::acceptedMaxParticles() const {
+    return main.maxParticles >= 0 && main.maxParticles <= kMaxParticlesLimit ? main.maxParticles
+                                                                             : capacity_;
+}
+
 void ParticleSystem::EnsureCapacity() {
     CheckSettings();
     if (main.maxParticles <= capacity_)
@@ -266,41 +262,48 @@ void ParticleSystem::EnsureCapacity() {
     custom1_.resize(n);
     custom2_.resize(n);
     normalisedAge_.resize(n);
-    worldPosition_.resize(n);
-    trailHead_.resize(n);
+    if (!worldPosition_.empty())
+        worldPosition_.resize(n);
+    if (!trailHead_.empty())
+        trailHead_.resize(n);
     capacity_ = main.maxParticles;
     if (pointsPerTrail_ > 0) {
         // Grow the rings, keeping the trails of live particles and the orphans.
-        TrailRings live, orphans;
+        TrailRings live;
         live.Allocate(capacity_, pointsPerTrail_);
-        orphans.Allocate(capacity_, pointsPerTrail_);
         for (int i = 0; i < count_; ++i)
             live.Copy(trailRings_, i, i);
-        for (int i = 0; i < orphanCount_; ++i)
-            orphans.Copy(orphanRings_, i, i);
         trailRings_ = std::move(live);
-        orphanRings_ = std::move(orphans);
-        orphanHead_.resize(n);
-        orphanAge_.resize(n);
-        orphanSize_.resize(n);
-        orphanSeed_.resize(n);
+        if (orphanRings_.allocated > 0)
+            EnsureOrphanStorage();
     }
 }
 
 void ParticleSystem::EnsureTrailStorage() {
     CheckSettings();
-    if (pointsPerTrail_ == trails.maxPointsPerTrail)
-        return;
-    // A new ring size changes the layout: trails start afresh.
-    pointsPerTrail_ = trails.maxPointsPerTrail;
-    trailRings_.Allocate(capacity_, pointsPerTrail_);
-    orphanRings_.Allocate(capacity_, pointsPerTrail_);
-    orphanCount_ = 0;
+    if (pointsPerTrail_ != trails.maxPointsPerTrail) {
+        // A new ring size changes the layout: trails start afresh.
+        pointsPerTrail_ = trails.maxPointsPerTrail;
+        trailRings_.Allocate(capacity_, pointsPerTrail_);
+        orphanRings_.Release();
+        orphanCount_ = 0;
+    }
+    // Trails that die with their particle are never orphaned: no rings for them.
+    if (!trails.dieWithParticles && orphanRings_.allocated < capacity_)
+        EnsureOrphanStorage();
+}
+
+void ParticleSystem::EnsureOrphanStorage() {
+    TrailRings orphans;
+    orphans.Allocate(capacity_, pointsPerTrail_);
+    for (int i = 0; i < orphanCount_; ++i)
+        orphans.Copy(orphanRings_, i, i);
+    orphanRings_ = std::move(orphans);
     const auto n = static_cast<std::size_t>(capacity_);
-    orphanHead_.assign(n, glm::vec3(0.0f));
-    orphanAge_.assign(n, 0.0f);
-    orphanSize_.assign(n, 0.0f);
-    orphanSeed_.assign(n, 0);
+    orphanHead_.resize(n);
+    orphanAge_.resize(n);
+    orphanSize_.resize(n);
+    orphanSeed_.resize(n);
 }
 
 // ---- Play, stop, clear ----------------------------------------------------------------
@@ -448,12 +451,19 @@ void ParticleSystem::OrphanTrail(int i) {
     if (pointsPerTrail_ == 0 || trails.dieWithParticles || !trails.enabled)
         return;
     const auto k = static_cast<std::size_t>(i);
-    if (trailRings_.count[k] == 0 || orphanCount_ >= capacity_)
+    if (trailRings_.count[k] == 0)
+        return;
+    // dieWithParticles may have been switched off since the last step made the rings.
+    if (orphanRings_.allocated < capacity_)
+        EnsureOrphanStorage();
+    if (orphanCount_ >= orphanRings_.allocated)
         return;
     const int o = orphanCount_++;
     const auto ko = static_cast<std::size_t>(o);
     orphanRings_.Copy(trailRings_, i, o);
-    orphanHead_[ko] = glm::vec3(trailRings_.newest[k]);
+    const auto newest = k * static_cast<std::size_t>(trailRings_.ringSize) +
+                        static_cast<std::size_t>(trailRings_.head[k]);
+    orphanHead_[ko] = glm::vec3(trailRings_.rings()[newest]);
     const float start = startLifetime_[k];
     orphanAge_[ko] = start > 0.0f ? std::clamp(1.0f - remaining_[k] / start, 0.0f, 1.0f) : 1.0f;
     orphanSize_[ko] = size_[k];
@@ -566,13 +576,14 @@ void ParticleSystem::OnRecordHistory() {
 
     const bool localSimulation = main.simulationSpace == SimulationSpace::Local;
     const glm::mat4 objectToWorld = sceneObject().localToWorld();
-    glm::vec3* world = worldPosition_.data();
     if (localSimulation) {
+        if (worldPosition_.size() < static_cast<std::size_t>(capacity_))
+            worldPosition_.resize(static_cast<std::size_t>(capacity_));
+        glm::vec3* world = worldPosition_.data();
         for (int i = 0; i < n; ++i)
             world[i] = glm::vec3(objectToWorld * glm::vec4(position[i], 1.0f));
-    } else if (n > 0) {
-        std::memcpy(world, position, static_cast<std::size_t>(n) * sizeof(glm::vec3));
     }
+    worldFromLocal_ = localSimulation;
 
     if (!trails.enabled || pointsPerTrail_ == 0) {
         headSource_ = HeadSource::World;
@@ -593,6 +604,8 @@ void ParticleSystem::OnRecordHistory() {
         pointsToWorld_ = objectToWorld;
     } else {
         const glm::mat4 worldToObject = sceneObject().worldToLocal();
+        if (trailHead_.size() < static_cast<std::size_t>(capacity_))
+            trailHead_.resize(static_cast<std::size_t>(capacity_));
         glm::vec3* local = trailHead_.data();
         for (int i = 0; i < n; ++i)
             local[i] = glm::vec3(worldToObject * glm::vec4(position[i], 1.0f));
@@ -634,7 +647,7 @@ const glm::vec3* ParticleSystem::trailHeads() const {
     case HeadSource::World:
         break;
     }
-    return worldPosition_.data();
+    return worldPositions();
 }
 
 TrailView ParticleSystem::trailView() const {
@@ -670,7 +683,7 @@ TrailView ParticleSystem::orphanTrailView() const {
 ParticleView ParticleSystem::particleView() const {
     ParticleView v;
     v.count = count_;
-    v.worldPositions = worldPosition_.data();
+    v.worldPositions = worldPositions();
     v.size = size_.data();
     v.color = color_.data();
     v.normalisedAge = normalisedAge_.data();
@@ -710,6 +723,21 @@ void ParticleSystem::SetParticles(std::span<const Particle> in, int count) {
         seed_[k] = p[i].randomSeed;
     }
     KillFrom(n);
+}
+
+LiveParticles ParticleSystem::liveParticles() {
+    LiveParticles live;
+    live.count = count_;
+    live.position = position_.data();
+    live.remainingLifetime = remaining_.data();
+    live.startLifetime = startLifetime_.data();
+    live.custom1 = custom1_.data();
+    live.custom2 = custom2_.data();
+    return live;
+}
+
+void ParticleSystem::KeepFirst(int count) {
+    KillFrom(std::max(0, count));
 }
 
 int ParticleSystem::GetCustomSlot(std::vector<glm::vec4>& out, CustomSlot slot) const {

@@ -1,5 +1,6 @@
 // The particle emitter with trails, simulated on the CPU. Live particles are stored as
-// structure of arrays; components copy them out as records and write them back. Each
+// structure of arrays; components copy them out as records and write them back, or work
+// on a few of the arrays in place. Each
 // particle carries two custom 4-vector slots and a trail: the positions it passed, kept
 // for the trail lifetime, coloured at draw time from the trail colour over lifetime.
 #pragma once
@@ -107,11 +108,10 @@ struct TrailSettings {
 // lifetime: age = now - w, and u = age / lifetime (0 head .. 1 tail) is the suggested
 // parameter along the trail for colorOverTrail and widthOverTrail, so the look depends
 // on time, not on the frame rate.
-// Storage, for readers that walk it themselves: the newest openCount[i] points sit in
-// open[i * openCapacity ...], oldest first; the older ones in the ring
-// points[i * capacityPerTrail ... + capacityPerTrail - 1], newest at slot head[i], older
-// ones at head - 1, head - 2, ... wrapping at the ring's end. (Recording writes a ring
-// once per openCapacity points, which keeps it fast at 25000 trails.)
+// Storage, for readers that walk it themselves: trail i's points sit in its ring,
+// points[i * capacityPerTrail ... + capacityPerTrail - 1], the newest at slot head[i], older
+// ones at head - 1, head - 2, ... wrapping at the ring's end. capacityPerTrail may exceed
+// the most points a trail keeps (trails.maxPointsPerTrail): rings are whole cache lines.
 // Trail space is world space when trails.worldSpace is on; otherwise the emitter object's
 // local space. Either way world = pointsToWorld * (p, 1).
 // Colour of trail i: trails.colorOverLifetime.Evaluate(normalisedAge[i],
@@ -124,9 +124,6 @@ struct TrailView {
     const glm::vec4* points = nullptr;
     const std::int32_t* head = nullptr;
     const std::int32_t* pointCount = nullptr;
-    const glm::vec4* open = nullptr;
-    const std::int32_t* openCount = nullptr;
-    int openCapacity = 0;
     const glm::vec3* headPositions = nullptr;
     const float* normalisedAge = nullptr; // 1 - remaining / start lifetime, 0..1
     const float* size = nullptr;          // the particle's size, world units
@@ -137,15 +134,11 @@ struct TrailView {
 
     // The k-th newest recorded point of trail i, 0 <= k < pointCount[i].
     const glm::vec4& Point(int i, int k) const {
-        const auto t = static_cast<std::size_t>(i);
-        const int inOpen = openCount[i];
-        if (k < inOpen)
-            return open[t * static_cast<std::size_t>(openCapacity) +
-                        static_cast<std::size_t>(inOpen - 1 - k)];
-        int r = head[i] - (k - inOpen);
+        int r = head[i] - k;
         if (r < 0)
             r += capacityPerTrail;
-        return points[t * static_cast<std::size_t>(capacityPerTrail) + static_cast<std::size_t>(r)];
+        return points[static_cast<std::size_t>(i) * static_cast<std::size_t>(capacityPerTrail) +
+                      static_cast<std::size_t>(r)];
     }
 };
 
@@ -164,6 +157,19 @@ struct ParticleView {
     const float* normalisedAge = nullptr; // 1 - remaining / start lifetime, 0..1
 };
 
+// The live particles' own arrays, for a pass that reads and writes a few fields of every
+// particle in place instead of copying whole records out and back. Indexed like
+// GetParticles; valid until the emitter next changes (the next simulation step, Emit,
+// SetParticles, KeepFirst, Clear).
+struct LiveParticles {
+    int count = 0;
+    glm::vec3* position = nullptr; // in the emitter's simulation space
+    const float* remainingLifetime = nullptr;
+    const float* startLifetime = nullptr;
+    glm::vec4* custom1 = nullptr;
+    glm::vec4* custom2 = nullptr;
+};
+
 class ParticleSystem : public Component {
     WP_COMPONENT(ParticleSystem)
 public:
@@ -180,6 +186,10 @@ public:
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return emitting_; }
     int particleCount() const;
+    // The most live particles this emitter will hold: main.maxParticles while it is within
+    // the emitter's bound (0..1000000), else what it last accepted. Size anything that
+    // follows the emitter's particles from this, never from main.maxParticles itself.
+    int acceptedMaxParticles() const;
     // Emits count particles now, as the shape and main module say.
     void Emit(int count);
 
@@ -193,6 +203,11 @@ public:
     int GetCustomSlot(std::vector<glm::vec4>& out, CustomSlot slot) const;
     // Writes a custom slot from the list (at most the live count entries).
     void SetCustomSlot(const std::vector<glm::vec4>& in, CustomSlot slot);
+    // The live particles in place; see LiveParticles.
+    LiveParticles liveParticles();
+    // Keeps the first count live particles and kills the rest, as SetParticles does with
+    // fewer records than are live.
+    void KeepFirst(int count);
 
     // The renderer on the same object (created with the emitter).
     ParticleSystemRenderer* renderer() const;
@@ -214,38 +229,40 @@ public:
 private:
     friend class ParticleSystemRenderer;
 
-    // The recorded points of many trails; see TrailView for the layout. Everything the
-    // recording reads or writes every frame is dense per trail; ring memory is touched
-    // once per kOpen recorded points and once per kCachedOldest dropped ones.
+    // The recorded points of many trails; see TrailView for the layout. A ring is whole
+    // 64-byte lines, so the points a frame appends to a trail share the line it last wrote
+    // (four frames in a row) and the oldest points' times are read a line at a time into a
+    // small cache: per trail a frame touches that one line and a few dense words.
     struct TrailRings {
-        static constexpr std::int32_t kOpen = 4;
+        static constexpr std::int32_t kLine = 4; // points per cache line
         static constexpr std::int32_t kCachedOldest = 4;
-        int pointsPerTrail = 0;
+        int pointsPerTrail = 0;         // most points a trail keeps
+        int ringSize = 0;               // slots per trail: pointsPerTrail rounded up to whole lines
+        int allocated = 0;              // trails allocated
         std::vector<glm::vec4> storage; // the rings, from ringOffset on (line aligned)
         std::size_t ringOffset = 0;
-        std::vector<glm::vec4> open;
-        std::vector<std::int32_t> openCount;
-        std::vector<std::int32_t> head;
-        std::vector<std::int32_t> count; // ring and open points together
-        std::vector<glm::vec4> newest;
+        std::vector<std::int32_t> head;  // slot of the newest point
+        std::vector<std::int32_t> count; // points kept
         // The times of the oldest points, oldest first: oldestCached of them.
         std::vector<glm::vec4> oldestTimes;
         std::vector<std::int32_t> oldestCached;
 
-        void Allocate(int trails, int pointsPerTrail);
+        void Allocate(int trailCount, int points);
+        void Release();
         glm::vec4* rings() { return storage.data() + ringOffset; }
         const glm::vec4* rings() const { return storage.data() + ringOffset; }
         void Reset(int i);
-        // Copies trail `from` of src over trail `to` of this set.
+        // Copies trail `from` of src over trail `to` of this set (same ring size).
         void Copy(const TrailRings& src, int from, int to);
-        // Drops points older than now - lifetime from the first `trails` trails and, when
+        // Drops points older than now - lifetime from the first trailCount trails and, when
         // kRecord, appends heads[i] at time `now` to every trail whose newest point is at
         // least sqrt(minDistance2) away (or that is empty); a full trail drops its oldest
         // point first.
         template <bool kRecord>
-        void Update(int trails, const glm::vec3* heads, float now, float lifetime,
+        void Update(int trailCount, const glm::vec3* heads, float now, float lifetime,
                     float minDistance2);
-        void Describe(TrailView& v, int trails) const;
+        void Describe(TrailView& v, int trailCount) const;
+        std::size_t bytes() const;
     };
 
     // Where the emitter stands this frame, for new particles.
@@ -258,6 +275,7 @@ private:
     void CheckSettings() const;
     void EnsureCapacity();
     void EnsureTrailStorage();
+    void EnsureOrphanStorage();
     EmitFrame CurrentEmitFrame(float stepSeconds) const;
     // Emits one particle born `ageSeconds` before the end of the step (fraction of the
     // step still ahead of its birth: ageSeconds / step).
@@ -268,6 +286,9 @@ private:
     void ClearTrails();
     glm::mat4 SimulationToWorld() const;
     const glm::vec3* trailHeads() const;
+    const glm::vec3* worldPositions() const {
+        return worldFromLocal_ ? worldPosition_.data() : position_.data();
+    }
     template <class F> void ForSelfAndChildren(bool withChildren, F&& f);
 
     float time_ = 0;
@@ -291,16 +312,19 @@ private:
     std::vector<glm::vec4> custom1_;
     std::vector<glm::vec4> custom2_;
 
-    // Filled by OnRecordHistory for the views.
+    // Filled by OnRecordHistory for the views. A world-simulated emitter's positions are
+    // already world positions: worldPosition_ stays empty and the views read position_.
     std::vector<float> normalisedAge_;
     std::vector<glm::vec3> worldPosition_;
-    std::vector<glm::vec3> trailHead_; // world-simulated particles in local trail space
+    std::vector<glm::vec3> trailHead_; // world-simulated particles in local trail space, or empty
+    bool worldFromLocal_ = false;      // worldPosition_ holds the last recorded world positions
     enum class HeadSource { World, Simulation, TrailHead };
     HeadSource headSource_ = HeadSource::World;
     glm::mat4 pointsToWorld_{1.0f};
     bool trailsLocal_ = false; // the space the recorded points are in
 
-    // Trails of live particles (one ring per particle slot) and orphaned ones.
+    // Trails of live particles (one ring per particle slot) and orphaned ones; the orphans'
+    // rings exist only once a trail may outlive its particle (dieWithParticles off).
     int pointsPerTrail_ = 0; // as allocated
     TrailRings trailRings_;
     TrailRings orphanRings_;

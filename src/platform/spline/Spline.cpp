@@ -77,7 +77,7 @@ void Spline::SetLoop(bool value) {
 glm::vec3 Spline::GetLocalPoint(float t) const {
     if (LocalStale()) [[unlikely]]
         RefreshLocal();
-    return Lerp(local_, t);
+    return Lerp(local_.data(), t);
 }
 
 glm::vec3 Spline::GetDirection(float t) const {

@@ -58,12 +58,14 @@ public:
     // until the spline or its object changes.
     class WorldPoints {
     public:
-        glm::vec3 operator()(float t) const { return Lerp(*table_, t); }
+        glm::vec3 operator()(float t) const { return Lerp(table_, t); }
 
     private:
         friend class Spline;
-        explicit WorldPoints(const std::vector<glm::vec3>& table) : table_(&table) {}
-        const std::vector<glm::vec3>* table_;
+        // The table's first entry, held directly: a loop that writes other vec3 arrays
+        // need not reload the vector's data pointer at every point.
+        explicit WorldPoints(const std::vector<glm::vec3>& table) : table_(table.data()) {}
+        const glm::vec3* table_;
     };
     WorldPoints GetWorldPoints() const { return WorldPoints(World()); }
     glm::vec3 GetLocalPoint(float t) const;
@@ -90,7 +92,7 @@ private:
             RefreshWorld(version);
         return world_;
     }
-    static glm::vec3 Lerp(const std::vector<glm::vec3>& table, float t) {
+    static glm::vec3 Lerp(const glm::vec3* table, float t) {
         // Clamp written to become max and min: NaN fails the first test and becomes 0.
         t = t > 0.0f ? t : 0.0f;
         t = t < 1.0f ? t : 1.0f;
@@ -118,7 +120,7 @@ private:
 
 // Inline: this is the particle follower's inner loop.
 inline glm::vec3 Spline::GetPoint(float t) const {
-    return Lerp(World(), t);
+    return Lerp(World().data(), t);
 }
 
 } // namespace wp
