@@ -5,7 +5,6 @@
 #include "platform/engine/SceneObject.h"
 
 #include <algorithm>
-#include <span>
 
 namespace wp {
 
@@ -26,25 +25,30 @@ glm::vec3 MirrorRow(int r) {
 // measure (0 / 0); it is treated as newborn, at the start of its run (t = 0 running first
 // to last, t = 1 the other way), so it never gets a non-finite position or poisons its
 // trail.
-float SplineParameter(const Particle& p, bool firstToLast) {
-    const float ratio = p.startLifetime > 0.0f ? p.remainingLifetime / p.startLifetime : 1.0f;
+float SplineParameter(float remainingLifetime, float startLifetime, bool firstToLast) {
+    const float ratio = startLifetime > 0.0f ? remainingLifetime / startLifetime : 1.0f;
     return firstToLast ? 1.0f - ratio : ratio;
 }
 
+// The emitter's maximum as the emitter accepted it: a refused maximum (beyond the
+// emitter's bound) must not size the buffer either.
 int MaxParticles(const ParticleSystem& emitter) {
-    return std::max(0, emitter.main.maxParticles);
+    return std::max(0, emitter.acceptedMaxParticles());
 }
 
-// The per-particle loop of the relaxed pass, compiled once with and once without mirror
-// rows so the hot loop carries no test of the option.
+// The per-particle loop of the relaxed pass, on the emitter's arrays in place, compiled
+// once with and once without mirror rows so the hot loop carries no test of the option.
 template <bool kMirrored>
-void RelaxedLoop(Particle* records, glm::vec4* data1, glm::vec4* data2, int count,
-                 const Spline& spline, bool firstToLast, Random& random, int maxRan) {
-    const Spline::WorldPoints path = spline.GetWorldPoints();
+void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints& path,
+                 bool firstToLast, Random& random, int maxRan) {
+    glm::vec3* position = live.position;
+    const float* remaining = live.remainingLifetime;
+    const float* start = live.startLifetime;
+    glm::vec4* data1 = live.custom1;
+    glm::vec4* data2 = live.custom2;
     for (int i = 0; i < count; ++i) {
-        Particle& particle = records[i];
         const glm::vec4 last = data1[i];
-        const glm::vec3 point = path(SplineParameter(particle, firstToLast));
+        const glm::vec3 point = path(SplineParameter(remaining[i], start[i], firstToLast));
         glm::vec3 push = point - glm::vec3(last);
         if constexpr (kMirrored) {
             glm::vec4 dir = data2[i];
@@ -58,8 +62,8 @@ void RelaxedLoop(Particle* records, glm::vec4* data1, glm::vec4* data2, int coun
         if (last.w != 0.0f) {
             // Pushed twice: the shape is drawn at twice the spline's scale around the
             // particle's own motion.
-            particle.position += push;
-            particle.position += push;
+            position[i] += push;
+            position[i] += push;
         }
         // The unmirrored point: the signs flip the push, not the reference.
         data1[i] = glm::vec4(point, 1.0f);
@@ -91,47 +95,56 @@ void ParticlesFollowBezier::OnLateUpdate() {
     if (particles.size() < static_cast<std::size_t>(wanted))
         particles.assign(static_cast<std::size_t>(wanted), Particle{});
 
-    const int count = emitter.GetParticles(std::span<Particle>(particles));
+    // The pass works on the emitter's own arrays, reading and writing only the fields it
+    // uses. The buffer's length still bounds how many particles are followed, as copying
+    // them into it would, and the rest are killed as writing the buffer back would.
+    const LiveParticles live = emitter.liveParticles();
+    const int count =
+        static_cast<int>(std::min(static_cast<std::size_t>(live.count), particles.size()));
     if (followMode == FollowMode::Relaxed)
-        RelaxedPass(count);
+        RelaxedPass(live, count);
     else
-        StrictPass(count);
-    emitter.SetParticles(std::span<const Particle>(particles.data(), particles.size()), count);
+        StrictPass(live, count);
+    emitter.KeepFirst(count);
 }
 
-void ParticlesFollowBezier::RelaxedPass(int count) {
-    ParticleSystem& emitter = *cachedPS.get();
+void ParticlesFollowBezier::RelaxedPass(const LiveParticles& live, int count) {
     const bool mirrored = randomDirection;
     if (particleData.capacity() == 0)
         particleData.reserve(particles.size());
     if (mirrored && particleData2.capacity() == 0)
         particleData2.reserve(particles.size());
+    relaxedPassRan_ = true;
 
-    emitter.GetCustomSlot(particleData, CustomSlot::Custom1);
+    const Spline::WorldPoints path = spline.get()->GetWorldPoints();
     if (mirrored)
-        emitter.GetCustomSlot(particleData2, CustomSlot::Custom2);
-    if (mirrored) {
-        RelaxedLoop<true>(particles.data(), particleData.data(), particleData2.data(), count,
-                          *spline.get(), firstToLast, engine().random(), maxRan);
-    } else {
-        RelaxedLoop<false>(particles.data(), particleData.data(), nullptr, count, *spline.get(),
-                           firstToLast, engine().random(), maxRan);
-    }
-    emitter.SetCustomSlot(particleData, CustomSlot::Custom1);
-    if (mirrored)
-        emitter.SetCustomSlot(particleData2, CustomSlot::Custom2);
+        RelaxedLoop<true>(live, count, path, firstToLast, engine().random(), maxRan);
+    else
+        RelaxedLoop<false>(live, count, path, firstToLast, engine().random(), maxRan);
 }
 
-void ParticlesFollowBezier::StrictPass(int count) {
+void ParticlesFollowBezier::StrictPass(const LiveParticles& live, int count) {
     const SceneObject* anchor = cachedTransform.get();
     if (!anchor)
         return;
     const Spline::WorldPoints path = spline.get()->GetWorldPoints();
     // The spline's start sits on this object, whichever way the particles run.
     const glm::vec3 offset = anchor->position() - path(0.0f);
-    Particle* records = particles.data();
+    glm::vec3* position = live.position;
+    const float* remaining = live.remainingLifetime;
+    const float* start = live.startLifetime;
     for (int i = 0; i < count; ++i)
-        records[i].position = path(SplineParameter(records[i], firstToLast)) + offset;
+        position[i] = path(SplineParameter(remaining[i], start[i], firstToLast)) + offset;
+}
+
+void ParticlesFollowBezier::RefreshWorkingCopies() {
+    // The pass needs no copies of the slots; the lists show what it left in them.
+    ParticleSystem* emitter = cachedPS.get();
+    if (!relaxedPassRan_ || !emitter)
+        return;
+    emitter->GetCustomSlot(particleData, CustomSlot::Custom1);
+    if (randomDirection)
+        emitter->GetCustomSlot(particleData2, CustomSlot::Custom2);
 }
 
 void ParticlesFollowBezier::VisitFields(FieldVisitor& v) {
@@ -144,6 +157,7 @@ void ParticlesFollowBezier::VisitFields(FieldVisitor& v) {
     VisitRef(v, "cachedPS", cachedPS);
     VisitRef(v, "cachedMainModule", cachedMainModule);
     v.Visit("particles", particles);
+    RefreshWorkingCopies();
     v.Visit("particleData", particleData);
     v.Visit("particleData2", particleData2);
 }

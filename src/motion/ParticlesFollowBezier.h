@@ -33,17 +33,25 @@ public:
     Ref<SceneObject> cachedTransform; // this object, for its world position
     Ref<ParticleSystem> cachedPS;     // the emitter on this object
     Ref<ParticleSystem> cachedMainModule; // the emitter whose main settings give the maximum
-    std::vector<Particle> particles;      // buffer reused every frame
-    std::vector<glm::vec4> particleData;  // custom slot 1: last spline point, w = processed
-    std::vector<glm::vec4> particleData2; // custom slot 2: mirror signs, w = row chosen
+    // Bounds how many live particles are followed; the pass itself runs on the emitter's
+    // arrays in place, so the records are not copied in.
+    std::vector<Particle> particles;
+    // Custom slot 1 (last spline point, w = processed) and slot 2 (mirror signs, w = row
+    // chosen) of the live particles, as the relaxed pass left them; refreshed from the
+    // emitter when the fields are visited, since the pass works on the slots in place.
+    std::vector<glm::vec4> particleData;
+    std::vector<glm::vec4> particleData2;
 
     void OnCreate() override;
     void OnLateUpdate() override;
     void VisitFields(FieldVisitor& v) override;
 
 private:
-    void RelaxedPass(int count);
-    void StrictPass(int count);
+    void RelaxedPass(const LiveParticles& live, int count);
+    void StrictPass(const LiveParticles& live, int count);
+    void RefreshWorkingCopies();
+
+    bool relaxedPassRan_ = false;
 };
 
 } // namespace wp

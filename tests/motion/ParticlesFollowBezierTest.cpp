@@ -236,6 +236,29 @@ TEST_F(ParticlesFollowBezierTest, BufferGrowsToTheEmitterMaximumUpToTheCap) {
     }
 }
 
+// A maximum the emitter refuses (beyond its bound, or negative) must not size the buffer:
+// the emitter keeps what it accepted, and so does every follower, old or new.
+TEST_F(ParticlesFollowBezierTest, BufferNeverOutgrowsWhatTheEmitterAccepted) {
+    for (const int asked : {50'000'000, 2'147'483'647, 1'000'001, -1}) {
+        SCOPED_TRACE("asked for " + std::to_string(asked));
+        Make(FollowMode::Relaxed, true, 1000);
+        SetLive({{1, 2}, {1, 2}});
+        emitter->main.maxParticles = asked;
+        EXPECT_EQ(emitter->acceptedMaxParticles(), 1000);
+        auto* late = emitterObject->AddComponent<ParticlesFollowBezier>();
+        late->spline = spline;
+        EXPECT_EQ(late->particles.size(), 1000u);
+        for (ParticlesFollowBezier* f : {follower, late}) {
+            f->OnLateUpdate();
+            EXPECT_EQ(f->particles.size(), 1000u);
+            EXPECT_LE(f->particleData.capacity(), 1000u);
+            EXPECT_LE(f->particleData2.capacity(), 1000u);
+        }
+        EXPECT_EQ(emitter->particleCount(), 2); // still followed, none lost
+        emitterObject->Destroy();
+    }
+}
+
 TEST_F(ParticlesFollowBezierTest, NothingHappensWithoutSplineOrEmitter) {
     for (const char* missing : {"spline", "emitter"}) {
         SCOPED_TRACE(missing);
