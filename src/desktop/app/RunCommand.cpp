@@ -118,7 +118,8 @@ public:
         const PreferenceFile* file = session_.file();
         if (file == nullptr || file->loadProblem().empty())
             return;
-        screen_.SetNotice("The settings file could not be read: " + file->loadProblem());
+        notice_ = "The settings file could not be read: " + file->loadProblem();
+        screen_.SetNotice(notice_);
         SendDesktopNotification("Live wallpaper: the settings file could not be read",
                                 file->loadProblem());
     }
@@ -183,6 +184,7 @@ public:
         SDL_GetWindowSize(window_.sdl(), &size.x, &size.y);
         try {
             settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, position, size);
+            settingsWindow_->SetNotice(notice_);
         } catch (const std::runtime_error& e) {
             engine_.log().Warning(e.what());
         }
@@ -345,6 +347,7 @@ private:
     ImGuiLayer& imgui_;
     SettingsScreen screen_;                          // inside the window
     std::unique_ptr<SettingsWindow> settingsWindow_; // beside the desktop background
+    std::string notice_; // on top of either screen: the preference file's load problem
     ThemeTimerLease* themeLease_ = nullptr;
     RunInput input_;
     FramePacer pacer_;

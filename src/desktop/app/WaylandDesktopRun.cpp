@@ -121,13 +121,15 @@ public:
     WaylandRunLoop(const WaylandRunLoop&) = delete;
     WaylandRunLoop& operator=(const WaylandRunLoop&) = delete;
 
-    // A preference file that could not be read at start-up is said where the user looks, as
-    // a desktop notification, not only on standard error.
+    // A preference file that could not be read at start-up is said where the user looks: on
+    // the settings screen and as a desktop notification, not only on standard error.
     void ReportLoadProblem() {
         const PreferenceFile* file = session_.file();
-        if (file != nullptr && !file->loadProblem().empty())
-            SendDesktopNotification("Live wallpaper: the settings file could not be read",
-                                    file->loadProblem());
+        if (file == nullptr || file->loadProblem().empty())
+            return;
+        notice_ = "The settings file could not be read: " + file->loadProblem();
+        SendDesktopNotification("Live wallpaper: the settings file could not be read",
+                                file->loadProblem());
     }
 
     // The lease that tells whether this wallpaper rotates the themes; let go while hidden.
@@ -191,6 +193,7 @@ public:
             // A Wayland client cannot place its windows; the compositor centres or tiles it.
             settingsWindow_ = std::make_unique<SettingsWindow>(host_, *page, glm::ivec2(0, 0),
                                                                background_.surfaceSize());
+            settingsWindow_->SetNotice(notice_);
         } catch (const std::runtime_error& e) {
             engine_.log().Warning(e.what());
         }
@@ -338,6 +341,7 @@ private:
     std::vector<pollfd> extra_;   // waited on beside the compositor
     std::vector<pollfd> waitFds_; // extra_ and the control socket's, for one wait
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::string notice_; // on top of the settings screen: the preference file's load problem
     ThemeTimerLease* themeLease_ = nullptr;
     FrameHooks hooks_;
     glm::ivec2 drawableSize_{0, 0};

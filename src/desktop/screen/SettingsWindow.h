@@ -9,6 +9,8 @@
 #include <glm/vec2.hpp>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 struct SDL_Window;
 union SDL_Event;
@@ -32,6 +34,9 @@ public:
 
     // Switches to page and raises the window again.
     void Open(const SettingsScreenPage& page);
+
+    // A message on top of every page, as SettingsScreen::SetNotice.
+    void SetNotice(std::string text) { screen_.SetNotice(std::move(text)); }
 
     // True when the event belongs to this window (it is consumed here). Closing the window
     // or Escape closes the screen.
