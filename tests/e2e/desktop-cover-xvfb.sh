@@ -3,7 +3,8 @@
 # compositor (where X11 no longer reports coverage itself): a fullscreen window over it
 # brings its CPU time to nothing over 5 s, and closing it brings the frames back; two
 # undecorated windows that together cover the screen pause it too, and so does the screen
-# saver. A mode change of the monitor is followed without a restart. Exits 77 (skipped) when
+# saver. A mode change of the monitor is followed without a restart. Its wallpaper ends with
+# a supervisor that was killed. Exits 77 (skipped) when
 # a tool is missing.
 #
 #   desktop-cover-xvfb.sh WALLPAPER X11_TEST_WINDOW
@@ -89,4 +90,14 @@ wait "${pids[wallpaper]}"
 status=$?
 unset 'pids[wallpaper]'
 [ "$status" -eq 0 ] || fail "SIGTERM ended the wallpaper with $status, not 0"
-echo "ok: paused while covered, resumed when uncovered, exit 0"
+
+# A supervisor killed outright leaves no wallpaper behind.
+start_bg wallpaper "$wallpaper" run --desktop --prefs "$tmp/prefs.xml"
+wait_for 60 child || fail "no wallpaper process for the monitor \"screen\" the second time"
+pid=$(wallpaper_on "${pids[wallpaper]}" screen)
+kill -KILL "${pids[wallpaper]}"
+wait "${pids[wallpaper]}" 2>/dev/null
+unset 'pids[wallpaper]'
+orphan_gone() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 20 orphan_gone || { kill -KILL "$pid"; fail "the wallpaper outlived its killed supervisor"; }
+echo "ok: paused while covered, resumed when uncovered, exit 0, no orphan"

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +14,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -28,6 +31,8 @@ namespace wp {
 namespace {
 
 constexpr int kFailure = 1;
+// Tells a wallpaper which process supervises it, so it can end when that one does.
+constexpr const char* kSupervisorVariable = "WALLPAPER_SUPERVISOR_PID";
 // How long the wallpapers get to end after SIGTERM before they are killed.
 constexpr int kStopGraceMs = 10000;
 
@@ -56,6 +61,12 @@ public:
         // The program file itself, found again through /proc (the name it was started by
         // may be relative or found on PATH); argv[0] stays as typed, for ps and top.
         arguments_ = OwnArguments();
+        const std::string name = std::string(kSupervisorVariable) + "=";
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::string_view(*variable).substr(0, name.size()) != name)
+                environment_.push_back(*variable);
+        }
+        environment_.push_back(name + std::to_string(::getpid()));
     }
 
     int Start(const OutputInfo& output) override {
@@ -78,9 +89,13 @@ public:
         sigaddset(&defaults, SIGCHLD);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::vector<char*> envp;
+        for (std::string& variable : environment_)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         pid_t pid = -1;
         const int error =
-            posix_spawn(&pid, "/proc/self/exe", nullptr, &attributes, argv.data(), environ);
+            posix_spawn(&pid, "/proc/self/exe", nullptr, &attributes, argv.data(), envp.data());
         posix_spawnattr_destroy(&attributes);
         if (error != 0)
             throw std::runtime_error(std::strerror(error));
@@ -92,6 +107,7 @@ public:
 private:
     sigset_t parentMask_;
     std::vector<std::string> arguments_;
+    std::vector<std::string> environment_; // this one's, naming this process the supervisor
 };
 
 void ReapChildren(Supervisor& supervisor) {
@@ -106,6 +122,20 @@ void ReapChildren(Supervisor& supervisor) {
 }
 
 } // namespace
+
+void EndWithSupervisor() {
+    const char* value = std::getenv(kSupervisorVariable);
+    if (value == nullptr)
+        return;
+    const std::string supervisor = value;
+    ::unsetenv(kSupervisorVariable); // not for what this process may start
+    if (supervisor != std::to_string(::getppid()))
+        return; // started by hand with the variable inherited: nobody to follow
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The supervisor may have died before the request took effect.
+    if (supervisor != std::to_string(::getppid()))
+        ::raise(SIGTERM);
+}
 
 int RunDesktopSupervisor(DisplayServer server, std::ostream& err) {
     std::unique_ptr<OutputWatcher> watcher;

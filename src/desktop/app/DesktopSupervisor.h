@@ -15,4 +15,9 @@ namespace wp {
 // usage.
 int RunDesktopSupervisor(DisplayServer server, std::ostream& err);
 
+// In a wallpaper the supervisor started: asks for SIGTERM when the supervisor ends, so a
+// supervisor that was killed leaves no wallpaper behind. Does nothing in one started by
+// hand. Call early, before SDL takes SIGTERM over (it turns it into a quit then).
+void EndWithSupervisor();
+
 } // namespace wp

@@ -388,6 +388,8 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
             return *claim.exitCode;
         return RunDesktopSupervisor(CurrentDisplayServer(), err);
     }
+    if (request.desktop && request.output)
+        EndWithSupervisor();
     // The Wayland background speaks to the compositor itself; SDL's windows cannot be one.
     if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland)
         return RunWaylandDesktop(request, err);
