@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace wp {
 namespace {
@@ -217,6 +218,60 @@ TEST_F(SceneRendererTest, SpriteShowsItsTextureUprightAndColoured) {
     int x = 0, y = 0;
     test::WorldToPixel(1.8f, -1.8f, 200, 200, x, y);
     EXPECT_NEAR(tinted.At(x, y).r, 128, 1);
+}
+
+TEST_F(SceneRendererTest, GlowFallsOffEvenlyAroundWhatWasDrawnAndLeavesTheRestAlone) {
+    // A small bright square off the centre: the glow is worked out only around it, which
+    // must not show. It falls off alike in all four directions, never rising again, and
+    // ends in the exact background. A transparent sprite elsewhere changes nothing.
+    const RgbaF background{0.1f, 0.0f, 0.2f, 1.0f};
+    TestScene scene(background);
+    SceneObject* square = scene.engine.scene().CreateObject("square");
+    square->SetPosition({-1.5f, 1.0f, 0.0f});
+    square->AddComponent<SpriteRenderer>()->size = {0.8f, 0.8f};
+    SceneObject* hidden = scene.engine.scene().CreateObject("hidden");
+    hidden->SetPosition({2.5f, -2.5f, 0.0f});
+    auto* invisible = hidden->AddComponent<SpriteRenderer>();
+    invisible->size = {2.0f, 2.0f};
+    invisible->color = {1, 1, 1, 0};
+    scene.Run(1);
+    constexpr int kSize = 300;
+    const Image img = test::RenderScene(*renderer, scene, kSize, kSize);
+    const Rgba8 bg = ToRgba8(background);
+    // The square's own pixels, white; distances are from its edges.
+    int x0 = kSize, y0 = kSize, x1 = -1, y1 = -1;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (img.At(x, y).r == 255) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    ASSERT_GT(x1 - x0, 10) << "the square does not show";
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const auto lift = [&](int x, int y) { return static_cast<int>(img.At(x, y).b) - bg.b; };
+
+    int previous = 255;
+    for (const int d : {2, 8, 16, 24, 32}) {
+        SCOPED_TRACE("distance " + std::to_string(d));
+        const int right = lift(x1 + d, cy), left = lift(x0 - d, cy);
+        const int up = lift(cx, y0 - d), down = lift(cx, y1 + d);
+        EXPECT_GT(right, 0) << "no glow";
+        for (const int other : {left, up, down})
+            EXPECT_NEAR(other, right, std::max(2, right / 8)) << "the glow is cut on one side";
+        EXPECT_LE(right, previous);
+        previous = right;
+    }
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (std::abs(x - cx) > 110 || std::abs(y - cy) > 110) {
+                ASSERT_EQ(img.At(x, y), bg) << "at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(SceneRendererTest, BadTextureDrawsWhiteAndIsReportedOnce) {
