@@ -64,13 +64,28 @@ std::string ColorNote(std::int32_t v) {
     return buf;
 }
 
-// The value as list shows it: colours also in hexadecimal.
+// Why a stored value of the key's kind is not one the key takes (out of range, stored with
+// --force or by another program), or empty.
+std::string RangeNote(const PreferenceValue& value, const PreferenceKey& key) {
+    try {
+        CheckPreferenceRange(key, value);
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// The value as list shows it: colours also in hexadecimal, a value out of range marked.
 std::string Describe(const PreferenceValue& value, const PreferenceKey* key) {
     std::string text = PreferenceTextPreview(FormatPreferenceValue(value), 200);
-    if (key != nullptr && key->kind == PreferenceKind::Color) {
+    if (key == nullptr)
+        return text;
+    if (key->kind == PreferenceKind::Color) {
         if (const auto* v = std::get_if<std::int32_t>(&value))
             text += " (" + ColorNote(*v) + ")";
     }
+    if (const std::string note = RangeNote(value, *key); !note.empty())
+        text += " (" + note + ")";
     return text;
 }
 
@@ -150,9 +165,13 @@ void Get(const PrefsRequest& request, std::ostream& out, std::ostream& err) {
         return;
     }
     out << FormatPreferenceValue(it->second) << '\n';
-    if (key != nullptr && !HoldsPreferenceKind(it->second, key->kind))
+    if (key == nullptr)
+        return;
+    if (!HoldsPreferenceKind(it->second, key->kind))
         err << "wallpaper prefs: " << request.key << ": " << WrongKindNote(it->second, *key)
             << '\n';
+    else if (const std::string note = RangeNote(it->second, *key); !note.empty())
+        err << "wallpaper prefs: " << note << "; it is stored all the same\n";
 }
 
 // Writes one edit through the file store. The file is checked first, so that a file that

@@ -164,6 +164,11 @@ TEST_F(PrefsCommandTest, ValueOutsideItsRangeExitsTwoWithTheRangeUnlessForced) {
         r = Run(Action::Set, c.key, c.typed, std::nullopt, true);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(Stored().at(c.key), c.forced);
+        // Reading it back says it is out of range.
+        r = Get(c.key);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.err.find(c.range), std::string::npos) << r.err;
+        EXPECT_NE(Run(Action::List).out.find(std::string("(") + c.range + ")"), std::string::npos);
         ASSERT_EQ(Run(Action::Unset, c.key).code, 0);
         ASSERT_EQ(Set("FPS_key", "30").code, 0);
     }
