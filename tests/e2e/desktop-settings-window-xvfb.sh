@@ -23,7 +23,8 @@ settings_window() { windows_of_type NORMAL 'Live wallpaper settings' | head -n1;
 opened() {
     alive
     [ -n "$(settings_window)" ] && return 0
-    xdotool mousemove 500 400 click --repeat 2 --delay 120 1
+    # Away from where the settings window opens, so a repeat never clicks into it.
+    xdotool mousemove 100 700 click --repeat 2 --delay 120 1
     sleep 1
     [ -n "$(settings_window)" ]
 }
