@@ -108,8 +108,7 @@ void Window::SwapBuffers() const {
     SDL_GL_SwapWindow(window_);
 }
 
-bool Window::HandleVisibilityEvent(const SDL_Event& event) {
-    const bool before = visible();
+void Window::HandleVisibilityEvent(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window_)) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_HIDDEN:
@@ -136,7 +135,6 @@ bool Window::HandleVisibilityEvent(const SDL_Event& event) {
             SDL_SetWindowSize(window_, root->x, root->y);
         }
     }
-    return visible() != before;
 }
 
 bool Window::visible() const {

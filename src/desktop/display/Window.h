@@ -47,8 +47,9 @@ public:
     void SwapBuffers() const;
 
     // Follows showing, hiding, minimising, covering, the screen saver and (desktop) root
-    // and monitor changes; true when the event changed whether the window can be seen.
-    bool HandleVisibilityEvent(const SDL_Event& event);
+    // and monitor changes. Cheap: what other windows cover is worked out again only when
+    // visible() is next asked, so a burst of events (a window dragged) costs one look.
+    void HandleVisibilityEvent(const SDL_Event& event);
     // Shown, not minimised, not covered by other windows (as the server reports it, or as
     // worked out from the window manager's stacking list), the screen not blanked.
     bool visible() const;
