@@ -58,7 +58,14 @@ struct LargeEmitter {
 constexpr LargeEmitter kLargeEmitter[] = {{"maxParticles", 5'000, 1'000'000},
                                           {"maxPointsPerTrail", 256, 4096}};
 
-bool AsksForLargeEmitter(const nlohmann::json& j) {
+// Objects nest at most 128 deep, two JSON levels each, and their fields a few below: nothing
+// deeper is a field the loader takes, and a deeper value must not run the harness's own
+// stack out before the loader sees it.
+constexpr int kDeepest = 2 * 128 + 8;
+
+bool AsksForLargeEmitter(const nlohmann::json& j, int depth = 0) {
+    if (depth > kDeepest)
+        return false;
     if (j.is_object()) {
         for (const auto& item : j.items()) {
             const nlohmann::json& v = item.value();
@@ -68,12 +75,12 @@ bool AsksForLargeEmitter(const nlohmann::json& j) {
                     v.get<std::int64_t>() <= large.bound)
                     return true;
             }
-            if (AsksForLargeEmitter(v))
+            if (AsksForLargeEmitter(v, depth + 1))
                 return true;
         }
     } else if (j.is_array()) {
         for (const nlohmann::json& v : j) {
-            if (AsksForLargeEmitter(v))
+            if (AsksForLargeEmitter(v, depth + 1))
                 return true;
         }
     }
