@@ -101,6 +101,10 @@ before=$(cpu_ticks)
 sleep 3
 covered=$(($(cpu_ticks) - before))
 [ "$covered" -le 1 ] || fail "covered, the background still used $covered CPU ticks in 3 s"
+# It counts itself hidden, which it told the scene as the host's visibility event.
+"$wallpaper" ctl status >"$tmp/status" 2>&1 || fail "ctl status failed: $(cat "$tmp/status")"
+grep -qF '"pausedBy":["hidden"]' "$tmp/status" ||
+    fail "covered, the background does not report itself hidden: $(cat "$tmp/status")"
 
 swaymsg '[title="^Live wallpaper$"] fullscreen disable' >/dev/null || fail "swaymsg fullscreen failed"
 before=$(cpu_ticks)
