@@ -60,9 +60,11 @@ int main(int argc, char** argv) {
     wl_global_create(gDisplay, &wl_output_interface, 4,
                      const_cast<wl_interface*>(&wl_output_interface), Bind);
     wl_event_loop* loop = wl_display_get_event_loop(gDisplay);
-    wl_event_loop_add_signal(loop, SIGTERM, Stop, nullptr);
-    wl_event_loop_add_signal(loop, SIGINT, Stop, nullptr);
+    wl_event_source* term = wl_event_loop_add_signal(loop, SIGTERM, Stop, nullptr);
+    wl_event_source* interrupt = wl_event_loop_add_signal(loop, SIGINT, Stop, nullptr);
     wl_display_run(gDisplay);
+    wl_event_source_remove(term);
+    wl_event_source_remove(interrupt);
     wl_display_destroy(gDisplay);
     return 0;
 }

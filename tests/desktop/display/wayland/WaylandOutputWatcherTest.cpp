@@ -31,13 +31,15 @@ public:
         setenv("WAYLAND_DISPLAY", "outputs-0", 1);
         EXPECT_EQ(wl_display_add_socket(display_, "outputs-0"), 0);
         EXPECT_EQ(::pipe(commands_), 0);
-        wl_event_loop_add_fd(wl_display_get_event_loop(display_), commands_[0], WL_EVENT_READABLE,
-                             &OutputsCompositor::OnCommand, this);
+        commandSource_ =
+            wl_event_loop_add_fd(wl_display_get_event_loop(display_), commands_[0],
+                                 WL_EVENT_READABLE, &OutputsCompositor::OnCommand, this);
         thread_ = std::thread([this] { wl_display_run(display_); });
     }
     ~OutputsCompositor() {
         Send('q');
         thread_.join();
+        wl_event_source_remove(commandSource_);
         wl_display_destroy(display_);
         ::close(commands_[0]);
         ::close(commands_[1]);
@@ -102,6 +104,7 @@ private:
     }
 
     wl_display* display_ = nullptr;
+    wl_event_source* commandSource_ = nullptr;
     int commands_[2] = {-1, -1};
     std::thread thread_;
     std::mutex mutex_;
