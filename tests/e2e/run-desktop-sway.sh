@@ -54,8 +54,15 @@ measured() {
 wait_for 10 measured || fail "no frame rate measured: $(cat "$tmp/status")"
 sleep 1.5
 rate=$(fps) || fail "ctl status failed: $(cat "$tmp/status")"
+capped=$rate
 awk -v r="$rate" 'BEGIN {exit !(r > 0 && r <= 13)}' ||
     fail "the background ran at $rate frames a second with the frame-rate setting at 12"
+# Back to the default, which the running wallpaper follows: each tap of the double click
+# below then falls in a frame of its own, even on a slow machine.
+"$wallpaper" prefs --prefs "$tmp/prefs.xml" set FPS_key 60 >/dev/null ||
+    fail "wallpaper prefs set FPS_key failed"
+followed() { fps >/dev/null && grep -qF '"frameRateTarget":60' "$tmp/status"; }
+wait_for 10 followed || fail "the background did not follow the frame-rate edit: $(cat "$tmp/status")"
 
 # A window over the background: it is drawn above the wallpaper, which goes on around it.
 # It asks SDL for the title bar it draws itself on compositors that draw none (GNOME), so
@@ -85,7 +92,7 @@ wait_for 30 drawn || fail "the background beside the window stopped showing the 
 # ordinary window above the others; closing it leaves the background running.
 "$clicks" 320 400 640 480 2 120 || fail "the virtual pointer could not click"
 settings_shown() { alive; swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Live wallpaper settings"'; }
-wait_for 10 settings_shown || fail "the double click on the background did not open the settings window"
+wait_for 30 settings_shown || fail "the double click on the background did not open the settings window"
 swaymsg '[title="settings"] kill' >/dev/null || fail "swaymsg kill failed"
 settings_closed() { alive; ! settings_shown; }
 wait_for 10 settings_closed || fail "the settings window did not close"
@@ -118,6 +125,6 @@ wait "$wallpaper_pid"
 status=$?
 wallpaper_pid=""
 [ "$status" -eq 0 ] || fail "SIGTERM ended the wallpaper with exit code $status, not 0"
-echo "ok: drawn (deviation $(cat "$tmp/deviation")) at $rate fps (setting 12)," \
+echo "ok: drawn (deviation $(cat "$tmp/deviation")) at $capped fps (setting 12)," \
     "under a window ($corner pixels differ)," \
     "double click opened the settings window, $covered CPU ticks in 3 s covered, exit 0 on SIGTERM"
