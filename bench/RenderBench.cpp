@@ -3,6 +3,7 @@
 // each pass, counted over every thread of the process, since a CPU rasteriser draws on
 // threads of its own. Set LP_NUM_THREADS to fix llvmpipe's thread count.
 #include "desktop/app/Session.h"
+#include "render/AdaptiveQuality.h"
 #include "render/HeadlessContext.h"
 #include "render/SceneRenderer.h"
 
@@ -44,13 +45,13 @@ void BM_RenderDefaultScene(benchmark::State& state) {
     }
     DefaultScene scene(size);
     wp::Session& session = *scene.session;
-    // 0: the shipped settings; 1: the lightest ones (one sample a pixel, one curve sample per
-    // trail segment).
-    wp::RenderSettings settings;
-    if (state.range(2) == 1) {
-        settings.msaaSamples = 1;
-        settings.trailSubdivisions = 1;
-    }
+    // 0: the shipped settings; 1: the lightest step adaptive quality goes down to (one
+    // sample a pixel, one curve sample per trail segment, the glow from a quarter of the
+    // frame, the trails at half its size).
+    const wp::RenderSettings settings =
+        state.range(2) == 1
+            ? wp::AdaptiveQuality(wp::RenderSettings{}, wp::AdaptiveQuality::kLightest).settings()
+            : wp::RenderSettings{};
     wp::SceneRenderer renderer(settings);
     wp::FrameHooks hooks;
     hooks.render = [&] {

@@ -19,6 +19,10 @@ AdaptiveQuality::AdaptiveQuality(const RenderSettings& best, int startStep) {
         s.glowResolution = 1;
         steps_.push_back(s);
     }
+    if (s.trailResolution == 0) {
+        s.trailResolution = 1;
+        steps_.push_back(s);
+    }
     step_ = std::clamp(startStep, 0, stepCount() - 1);
 }
 

@@ -13,7 +13,8 @@ namespace wp {
 class AdaptiveQuality {
 public:
     // The steps from best to lightest, best being `best` itself: fewer samples a pixel,
-    // then fewer curve samples per trail segment, then the glow from a coarser image.
+    // then fewer curve samples per trail segment, then the glow from a coarser image, then
+    // the trails drawn at half the frame's size.
     // startStep is clamped to the steps there are: kLightest starts at the last.
     explicit AdaptiveQuality(const RenderSettings& best, int startStep = 0);
     static constexpr int kLightest = 1 << 20;

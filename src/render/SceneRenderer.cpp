@@ -12,6 +12,7 @@
 #include "render/FrameView.h"
 #include "render/MeshPass.h"
 #include "render/ParticlePass.h"
+#include "render/ReducedLayer.h"
 #include "render/TextPass.h"
 #include "render/TextureCache.h"
 #include "render/TrailPass.h"
@@ -45,7 +46,8 @@ struct SceneRenderer::Impl {
     ParticlePass particles;
     MeshPass meshes;
     BloomPass bloom;
-    std::unique_ptr<TextPass> text; // made for the first labels: its font atlas is large
+    std::unique_ptr<ReducedLayer> reduced; // made when trails are first drawn at reduced size
+    std::unique_ptr<TextPass> text;        // made for the first labels: its font atlas is large
     std::vector<Renderer*> renderers;
     std::vector<DrawItem> items;
     bool timing = false;
@@ -166,8 +168,20 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     m.particles.BeginFrame();
     for (const DrawItem& item : m.items) {
         if (item.emitter) {
-            m.trails.Draw(*item.emitter, *item.emitterRenderer, view, m.textures, log,
-                          s.trailSubdivisions, drawn);
+            if (s.trailResolution > 0 && item.emitter->trails.enabled) {
+                // Added onto the frame before the particles, as the order asks.
+                if (!m.reduced)
+                    m.reduced = std::make_unique<ReducedLayer>();
+                m.reduced->Begin(widthPx, heightPx, 2);
+                PixelRect trailsDrawn;
+                m.trails.Draw(*item.emitter, *item.emitterRenderer, m.reduced->ViewOf(view),
+                              m.textures, log, s.trailSubdivisions, trailsDrawn);
+                drawn.Add(m.reduced->AddOnto(m.targets.sceneFramebuffer(), trailsDrawn));
+                glViewport(0, 0, widthPx, heightPx);
+            } else {
+                m.trails.Draw(*item.emitter, *item.emitterRenderer, view, m.textures, log,
+                              s.trailSubdivisions, drawn);
+            }
             m.EndPass(RenderPass::Trails);
             if (item.emitterRenderer->renderParticles)
                 m.particles.Draw(*item.emitter, *item.emitterRenderer, view, m.textures, log,

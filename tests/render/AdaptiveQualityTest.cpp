@@ -35,14 +35,15 @@ struct FakeFrames {
 TEST(AdaptiveQualityTest, StepsRunFromTheBestSettingsToTheLightest) {
     struct Case {
         RenderSettings best;
-        std::vector<std::vector<int>> steps; // msaa, subdivisions, glow resolution
+        std::vector<std::vector<int>> steps; // msaa, subdivisions, glow, trail resolution
     };
     RenderSettings noMsaaNoGlow;
     noMsaaNoGlow.msaaSamples = 1;
     noMsaaNoGlow.bloom = false;
     const Case cases[] = {
-        {RenderSettings{}, {{4, 2, 0}, {2, 2, 0}, {1, 2, 0}, {1, 1, 0}, {1, 1, 1}}},
-        {noMsaaNoGlow, {{1, 2, 0}, {1, 1, 0}}},
+        {RenderSettings{},
+         {{4, 2, 0, 0}, {2, 2, 0, 0}, {1, 2, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 1, 1}}},
+        {noMsaaNoGlow, {{1, 2, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.best.msaaSamples);
@@ -54,6 +55,7 @@ TEST(AdaptiveQualityTest, StepsRunFromTheBestSettingsToTheLightest) {
             EXPECT_EQ(q.settings().msaaSamples, c.steps[i][0]);
             EXPECT_EQ(q.settings().trailSubdivisions, c.steps[i][1]);
             EXPECT_EQ(q.settings().glowResolution, c.steps[i][2]);
+            EXPECT_EQ(q.settings().trailResolution, c.steps[i][3]);
             f.Run(1.25);
         }
         EXPECT_EQ(q.step(), q.stepCount() - 1) << "never below the lightest step";
@@ -62,7 +64,7 @@ TEST(AdaptiveQualityTest, StepsRunFromTheBestSettingsToTheLightest) {
 
 TEST(AdaptiveQualityTest, MissedFramesStepDownOneStepASecondAndRoomStepsBackUp) {
     AdaptiveQuality q(RenderSettings{});
-    FakeFrames f{q, {40, 40, 40, 40, 40}};
+    FakeFrames f{q, {40, 40, 40, 40, 40, 40}};
     f.Run(0.9);
     EXPECT_EQ(q.step(), 0) << "less than a second of misses changes nothing";
     f.Run(0.2);
@@ -71,7 +73,7 @@ TEST(AdaptiveQualityTest, MissedFramesStepDownOneStepASecondAndRoomStepsBackUp) 
     EXPECT_EQ(q.step(), 2);
 
     // Now every step is cheap: back up, one step at a time, never sooner than the hold.
-    f.workMs = {2, 2, 2, 2, 2};
+    f.workMs = {2, 2, 2, 2, 2, 2};
     const double start = f.now;
     std::vector<double> ups;
     int last = q.step();
@@ -95,15 +97,15 @@ TEST(AdaptiveQualityTest, SettlesOnTheBestStepThatHoldsTheTarget) {
         int settled;
     };
     const Case cases[] = {
-        {"only the lightest fits", {90, 60, 40, 30, 15}, 4},
-        {"a middle step fits, with little room", {40, 30, 14, 9, 8}, 2},
+        {"only the lightest fits", {90, 60, 40, 30, 25, 15}, 5},
+        {"a middle step fits, with little room", {40, 30, 14, 9, 8, 7}, 2},
         // Step 2 leaves room but step 1 does not fit: tries of step 1 grow rare.
-        {"the next step up does not fit", {40, 25, 8, 6, 5}, 2},
-        {"everything fits", {5, 4, 3, 2, 2}, 0},
+        {"the next step up does not fit", {40, 25, 8, 6, 5, 5}, 2},
+        {"everything fits", {5, 4, 3, 2, 2, 2}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const int start : {0, 4}) {
+        for (const int start : {0, 5}) {
             SCOPED_TRACE(start);
             AdaptiveQuality q(RenderSettings{}, start);
             FakeFrames f{q, c.workMs};

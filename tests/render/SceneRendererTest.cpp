@@ -375,6 +375,70 @@ TEST_F(SceneRendererTest, TextureRunsFromHeadToTailAlongTheTrail) {
     EXPECT_LT(tail.r, 60) << test::Describe(tail);
 }
 
+TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
+    NoGlow();
+    renderer->settings().msaaSamples = 1;
+    struct Light {
+        double sum[3] = {0, 0, 0};
+        double cx = 0, cy = 0;
+        int stray = 0;
+        bool alphaKept = true;
+    };
+    // The frame is the background outside the trails; half alpha shows whether anything
+    // wrote the alpha that a window's compositor reads.
+    const Rgba8 bg{0, 0, 0, 127};
+    auto light = [&](int resolution, int w, int h) {
+        TestScene scene({0, 0, 0, 0.5f});
+        scene.AddEmitter(
+            ColorSetting::FromGradient(test::TwoKeyGradient({1, 0.5f, 0, 1}, {0.2f, 0.4f, 1, 1})));
+        scene.Run(60);
+        renderer->settings().trailResolution = resolution;
+        const Image img = test::RenderScene(*renderer, scene, w, h);
+        Light l;
+        double weight = 0;
+        for (int y = 0; y < img.height; ++y) {
+            for (int x = 0; x < img.width; ++x) {
+                const Rgba8 p = img.At(x, y);
+                l.alphaKept = l.alphaKept && p.a == bg.a;
+                l.sum[0] += p.r;
+                l.sum[1] += p.g;
+                l.sum[2] += p.b;
+                const double v = p.r + p.g + p.b;
+                l.cx += v * x;
+                l.cy += v * y;
+                weight += v;
+                // The emitter sends particles at most 4 units out in two seconds, so
+                // everything beyond 4.5 units from the centre is background.
+                const float perUnit = static_cast<float>(h) / (2.0f * TestScene::kOrthoSize);
+                const float dx =
+                    (static_cast<float>(x) + 0.5f - 0.5f * static_cast<float>(w)) / perUnit;
+                const float dy =
+                    (static_cast<float>(y) + 0.5f - 0.5f * static_cast<float>(h)) / perUnit;
+                if (dx * dx + dy * dy > 4.5f * 4.5f && !(p == bg))
+                    ++l.stray;
+            }
+        }
+        if (weight > 0) {
+            l.cx /= weight;
+            l.cy /= weight;
+        }
+        return l;
+    };
+    const struct { int w, h; } sizes[] = {{200, 200}, {121, 201}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        const Light full = light(0, size.w, size.h);
+        const Light half = light(1, size.w, size.h);
+        ASSERT_GT(full.sum[0], 1000.0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(half.sum[k] / full.sum[k], 1.0, 0.15) << "channel " << k;
+        EXPECT_NEAR(half.cx, full.cx, 1.5);
+        EXPECT_NEAR(half.cy, full.cy, 1.5);
+        EXPECT_EQ(half.stray, 0);
+        EXPECT_TRUE(half.alphaKept);
+    }
+}
+
 TEST_F(SceneRendererTest, SteadyFrameAllocatesNothing) {
     TestScene scene;
     scene.AddEmitter(ColorSetting::FromColor({1, 0.5f, 0.2f, 1}));
@@ -403,6 +467,14 @@ TEST_F(SceneRendererTest, SteadyFrameAllocatesNothing) {
     for (int i = 0; i < 10; ++i)
         frame();
     EXPECT_EQ(allocations, 0);
+    // Trails at half size go through an image of their own, made once.
+    renderer->settings().trailResolution = 1;
+    for (int i = 0; i < 3; ++i)
+        frame();
+    allocations = 0;
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(allocations, 0) << "with the trails at half size";
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+#include "render/ReducedLayer.h"
+
+#include "render/GlTexture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wp {
+
+namespace {
+
+constexpr const char* kVertex = R"(#version 300 es
+precision highp float;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kAddFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uLayer;
+uniform vec2 uInvSize;
+out vec4 outColor;
+void main() {
+    outColor = vec4(texture(uLayer, gl_FragCoord.xy * uInvSize).rgb, 0.0);
+}
+)";
+
+int Divided(int v, int divisor) {
+    return std::max((v + divisor - 1) / divisor, 1);
+}
+
+} // namespace
+
+ReducedLayer::ReducedLayer() : add_("reduced layer", kVertex, kAddFragment) {
+    uInvSize_ = add_.Uniform("uInvSize");
+    add_.SetSampler("uLayer", 0);
+    empty_.Create();
+}
+
+void ReducedLayer::Begin(int widthPx, int heightPx, int divisor) {
+    frameWidth_ = widthPx;
+    frameHeight_ = heightPx;
+    const int w = Divided(widthPx, divisor), h = Divided(heightPx, divisor);
+    if (w != width_ || h != height_ || !texture_) {
+        width_ = w;
+        height_ = h;
+        // Ten bits a channel: several ribbons add up here before the frame rounds to eight.
+        gl::MakeColorTarget(texture_, framebuffer_, GL_RGB10_A2, w, h);
+        dirty_[0] = dirty_[1] = 0;
+        dirty_[2] = w;
+        dirty_[3] = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
+    glViewport(0, 0, width_, height_);
+    if (dirty_[2] > dirty_[0] && dirty_[3] > dirty_[1]) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(dirty_[0], dirty_[1], dirty_[2] - dirty_[0], dirty_[3] - dirty_[1]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    dirty_[0] = dirty_[1] = dirty_[2] = dirty_[3] = 0;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+FrameView ReducedLayer::ViewOf(const FrameView& frame) const {
+    FrameView v = frame;
+    v.widthPx = width_;
+    v.heightPx = height_;
+    v.pixelScale *= static_cast<float>(frame.heightPx) / static_cast<float>(height_);
+    return v;
+}
+
+PixelRect ReducedLayer::AddOnto(GLuint framebuffer, const PixelRect& drawn) {
+    PixelRect out;
+    if (drawn.empty())
+        return out;
+    // Layer pixels drawn, one more each side for the bilinear reads.
+    const int x0 = std::clamp(static_cast<int>(std::floor(drawn.x0)) - 1, 0, width_);
+    const int y0 = std::clamp(static_cast<int>(std::floor(drawn.y0)) - 1, 0, height_);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(drawn.x1)) + 1, 0, width_);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(drawn.y1)) + 1, 0, height_);
+    dirty_[0] = x0;
+    dirty_[1] = y0;
+    dirty_[2] = x1;
+    dirty_[3] = y1;
+    if (x1 <= x0 || y1 <= y0)
+        return out;
+    const float sx = static_cast<float>(frameWidth_) / static_cast<float>(width_);
+    const float sy = static_cast<float>(frameHeight_) / static_cast<float>(height_);
+    out.Add(static_cast<float>(x0) * sx, static_cast<float>(y0) * sy, 0.0f);
+    out.Add(std::min(static_cast<float>(x1) * sx, static_cast<float>(frameWidth_)),
+            std::min(static_cast<float>(y1) * sy, static_cast<float>(frameHeight_)), 0.0f);
+    const auto fx0 = static_cast<int>(std::floor(out.x0)),
+               fy0 = static_cast<int>(std::floor(out.y0));
+    const auto fx1 = static_cast<int>(std::ceil(out.x1)), fy1 = static_cast<int>(std::ceil(out.y1));
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, frameWidth_, frameHeight_);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(fx0, fy0, fx1 - fx0, fy1 - fy0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    add_.Use();
+    glUniform2f(uInvSize_, 1.0f / static_cast<float>(frameWidth_),
+                1.0f / static_cast<float>(frameHeight_));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_.id());
+    glBindVertexArray(empty_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    return out;
+}
+
+} // namespace wp

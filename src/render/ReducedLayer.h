@@ -1,0 +1,41 @@
+// An image at a fraction of the frame's size that soft, additive drawing (the trails) goes
+// into, then added onto the frame with bilinear filtering: a quarter of the pixels to fill
+// at half size, and the ribbons' soft edges hide the coarser grid.
+#pragma once
+
+#include "render/FrameView.h"
+#include "render/GlName.h"
+#include "render/GlProgram.h"
+
+namespace wp {
+
+class ReducedLayer {
+public:
+    ReducedLayer();
+
+    // Binds the layer, sized for a frame of widthPx x heightPx at 1/divisor of it, with
+    // nothing in it and the viewport over it. Only the pixels the last use drew into are
+    // cleared.
+    void Begin(int widthPx, int heightPx, int divisor);
+    // The frame's view drawn at the layer's size: the same projection, pixels of the layer.
+    FrameView ViewOf(const FrameView& frame) const;
+    // Adds the layer's pixels within drawn (in layer pixels) onto framebuffer, a frame of
+    // the size given to Begin, without touching its alpha; returns drawn in frame pixels.
+    PixelRect AddOnto(GLuint framebuffer, const PixelRect& drawn);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    gl::Program add_;
+    GLint uInvSize_ = -1;
+    gl::VertexArray empty_;
+    gl::Texture texture_;
+    gl::Framebuffer framebuffer_;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    int width_ = 0, height_ = 0;
+    // Layer pixels that may hold light from the last use: x0, y0, x1, y1.
+    int dirty_[4] = {0, 0, 0, 0};
+};
+
+} // namespace wp
