@@ -54,8 +54,11 @@ void Input::BeginFrame() {
     keysDown_.clear();
     mouseDown_ = 0;
 
-    std::vector<int> changed; // fingers that already changed phase this frame
-    std::deque<Pending> later;
+    // Members, so a frame without input allocates nothing.
+    std::vector<int>& changed = changed_; // fingers that already changed phase this frame
+    std::vector<Pending>& later = later_;
+    changed.clear();
+    later.clear();
     while (!pending_.empty()) {
         const Pending e = pending_.front();
         pending_.pop_front();
@@ -114,7 +117,7 @@ void Input::BeginFrame() {
             break;
         }
     }
-    pending_ = std::move(later);
+    pending_.insert(pending_.end(), later.begin(), later.end());
 }
 
 } // namespace wp

@@ -89,6 +89,8 @@ private:
 
     std::vector<Touch> touches_;
     std::deque<Pending> pending_;
+    std::vector<Pending> later_; // BeginFrame's: events left for the next frame
+    std::vector<int> changed_;   // BeginFrame's: fingers that changed phase this frame
     std::set<int> keysDown_, keysHeld_;
     std::uint32_t mouseDown_ = 0, mouseHeld_ = 0;
     glm::vec2 mousePosition_{0.0f};
