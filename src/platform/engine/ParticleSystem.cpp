@@ -79,6 +79,7 @@ void ParticleSystem::TrailRings::Allocate(int trailCount, int points) {
     ringOffset = ((64 - address % 64) % 64) / sizeof(glm::vec4);
     head.assign(n, ringSize - 1);
     count.assign(n, 0);
+    newest.assign(n, glm::vec3(0.0f));
     oldestTimes.assign(n, glm::vec4(0.0f));
     oldestCached.assign(n, 0);
 }
@@ -89,7 +90,8 @@ void ParticleSystem::TrailRings::Release() {
 
 std::size_t ParticleSystem::TrailRings::bytes() const {
     return storage.capacity() * sizeof(glm::vec4) + head.capacity() * sizeof(std::int32_t) +
-           count.capacity() * sizeof(std::int32_t) + oldestTimes.capacity() * sizeof(glm::vec4) +
+           count.capacity() * sizeof(std::int32_t) + newest.capacity() * sizeof(glm::vec3) +
+           oldestTimes.capacity() * sizeof(glm::vec4) +
            oldestCached.capacity() * sizeof(std::int32_t);
 }
 
@@ -119,6 +121,7 @@ void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
     }
     head[t] = h;
     count[t] = n;
+    newest[t] = src.newest[f];
     oldestTimes[t] = src.oldestTimes[f];
     oldestCached[t] = src.oldestCached[f];
 }
@@ -134,38 +137,53 @@ void ParticleSystem::TrailRings::Describe(TrailView& v, int trailCount) const {
 template <bool kRecord>
 void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, float now,
                                         float lifetime, float minDistance2) {
-    // One pass over every trail on raw arrays; it runs for every particle every frame.
+    // One pass over every trail on raw arrays; it runs for every particle every frame. Per
+    // trail it reads only dense arrays and writes one ring slot: the ring itself is read
+    // once per kCachedOldest dropped points, to refill the cache of the oldest times.
     const float oldestKept = now - lifetime;
     const std::int32_t size = ringSize;
     const std::int32_t most = pointsPerTrail;
     glm::vec4* ringBase = rings();
     std::int32_t* newestSlots = head.data();
     std::int32_t* counts = count.data();
-    glm::vec4* cachedTimes = oldestTimes.data();
+    glm::vec3* newestPoints = newest.data();
+    // Kept in memory as floats, written and read one float at a time: a vec4 copy in a
+    // register would be rebuilt through the stack whenever an entry is picked by index.
+    float* cachedTimes = &oldestTimes.data()->x;
     std::int32_t* cachedCounts = oldestCached.data();
-    // The ring line a trail writes is a few trails ahead in memory by a whole ring: ask for
-    // it early so that at many trails the loop does not wait on it.
+    // The ring lines a trail will touch are a whole ring apart from one trail to the next:
+    // ask for them a few trails early so that at many trails the loop does not wait.
     constexpr int kAhead = 8;
 
     for (int i = 0; i < trailCount; ++i) {
         const auto t = static_cast<std::size_t>(i);
         if (i + kAhead < trailCount) {
             const auto ahead = t + kAhead;
-            __builtin_prefetch(ringBase + ahead * static_cast<std::size_t>(size) +
-                                   static_cast<std::size_t>(newestSlots[ahead]),
-                               1);
+            const glm::vec4* aheadRing = ringBase + ahead * static_cast<std::size_t>(size);
+            std::int32_t next = newestSlots[ahead] + 1;
+            if (next >= size)
+                next = 0;
+            __builtin_prefetch(aheadRing + next, 1);
+            if (cachedCounts[ahead] <= 1) {
+                std::int32_t tail = newestSlots[ahead] - (counts[ahead] - 1);
+                if (tail < 0)
+                    tail += size;
+                __builtin_prefetch(aheadRing + tail, 0);
+            }
         }
         glm::vec4* ring = ringBase + t * static_cast<std::size_t>(size);
+        float* times = cachedTimes + 4 * t;
         std::int32_t n = counts[t];
         std::int32_t cached = cachedCounts[t];
-        glm::vec4 times = cachedTimes[t];
         std::int32_t h = newestSlots[t];
 
         // Drops the oldest point; the cache of oldest times loses its first entry with it.
         auto dropOldest = [&] {
             --n;
             if (cached > 0) {
-                times = glm::vec4(times.y, times.z, times.w, 0.0f);
+                times[0] = times[1];
+                times[1] = times[2];
+                times[2] = times[3];
                 --cached;
             }
         };
@@ -183,20 +201,21 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                     times[j] = ring[tail + j].w;
                 cached = fill;
             }
-            if (times.x >= oldestKept)
+            if (times[0] >= oldestKept)
                 break;
             dropOldest();
         }
 
         if constexpr (kRecord) {
             const glm::vec3 p = heads[t];
-            const glm::vec3 d = p - glm::vec3(ring[h]);
+            const glm::vec3 d = p - newestPoints[t];
             if (n == 0 || glm::dot(d, d) >= minDistance2) {
                 if (n == most)
                     dropOldest();
                 if (++h >= size)
                     h = 0;
                 ring[h] = glm::vec4(p, now);
+                newestPoints[t] = p;
                 ++n;
                 // While the cache holds every point, the new one joins it.
                 if (cached == n - 1 && cached < kCachedOldest)
@@ -206,7 +225,6 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
         }
         counts[t] = n;
         cachedCounts[t] = cached;
-        cachedTimes[t] = times;
     }
 }
 
@@ -461,9 +479,7 @@ void ParticleSystem::OrphanTrail(int i) {
     const int o = orphanCount_++;
     const auto ko = static_cast<std::size_t>(o);
     orphanRings_.Copy(trailRings_, i, o);
-    const auto newest = k * static_cast<std::size_t>(trailRings_.ringSize) +
-                        static_cast<std::size_t>(trailRings_.head[k]);
-    orphanHead_[ko] = glm::vec3(trailRings_.rings()[newest]);
+    orphanHead_[ko] = trailRings_.newest[k];
     const float start = startLifetime_[k];
     orphanAge_[ko] = start > 0.0f ? std::clamp(1.0f - remaining_[k] / start, 0.0f, 1.0f) : 1.0f;
     orphanSize_[ko] = size_[k];
@@ -688,6 +704,20 @@ ParticleView ParticleSystem::particleView() const {
     v.color = color_.data();
     v.normalisedAge = normalisedAge_.data();
     return v;
+}
+
+namespace {
+template <class T> std::size_t BytesOf(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+} // namespace
+
+std::size_t ParticleSystem::storageBytes() const {
+    return BytesOf(position_) + BytesOf(velocity_) + BytesOf(remaining_) + BytesOf(startLifetime_) +
+           BytesOf(size_) + BytesOf(color_) + BytesOf(seed_) + BytesOf(custom1_) +
+           BytesOf(custom2_) + BytesOf(normalisedAge_) + BytesOf(worldPosition_) +
+           BytesOf(trailHead_) + trailRings_.bytes() + orphanRings_.bytes() + BytesOf(orphanHead_) +
+           BytesOf(orphanAge_) + BytesOf(orphanSize_) + BytesOf(orphanSeed_);
 }
 
 // ---- Copies in and out ----------------------------------------------------------------

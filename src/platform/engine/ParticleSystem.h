@@ -223,6 +223,9 @@ public:
     TrailView trailView() const;
     TrailView orphanTrailView() const;
     ParticleView particleView() const;
+    // Bytes this emitter holds for its particles and their trails (by capacity, not by the
+    // live count); see docs/memory.md for what a particle costs.
+    std::size_t storageBytes() const;
     // Simulated seconds since creation (frame steps times simulationSpeed).
     float emitterTime() const { return time_; }
 
@@ -231,8 +234,8 @@ private:
 
     // The recorded points of many trails; see TrailView for the layout. A ring is whole
     // 64-byte lines, so the points a frame appends to a trail share the line it last wrote
-    // (four frames in a row) and the oldest points' times are read a line at a time into a
-    // small cache: per trail a frame touches that one line and a few dense words.
+    // (four frames in a row), and the oldest points' times are read a line at a time into
+    // a small cache: per trail a frame writes one ring slot and reads a few dense words.
     struct TrailRings {
         static constexpr std::int32_t kLine = 4; // points per cache line
         static constexpr std::int32_t kCachedOldest = 4;
@@ -243,6 +246,7 @@ private:
         std::size_t ringOffset = 0;
         std::vector<std::int32_t> head;  // slot of the newest point
         std::vector<std::int32_t> count; // points kept
+        std::vector<glm::vec3> newest;   // the newest point's position, for the distance test
         // The times of the oldest points, oldest first: oldestCached of them.
         std::vector<glm::vec4> oldestTimes;
         std::vector<std::int32_t> oldestCached;

@@ -333,6 +333,27 @@ TEST_F(ParticleSystemTest, TrailIsTheSameInTimeAtThirtyAndSixtyFps) {
     }
 }
 
+// Trails that die with their particle never need rings of their own after it: those are
+// made only once dieWithParticles is off, even mid-life, and then hold the dead trail.
+TEST_F(ParticleSystemTest, OrphanRingsAreMadeOnlyForTrailsThatOutliveTheirParticle) {
+    auto ps = TrailEmitter(0.5f);
+    ps->main.startLifetime = {1, 1};
+    ps->main.maxParticles = 1000;
+    ParticleSystem* emitter = Add(ps);
+    emitter->Emit(1);
+    Run(30);
+    const std::size_t ring = 64 * sizeof(glm::vec4); // maxPointsPerTrail's default
+    const std::size_t dying = emitter->storageBytes();
+    EXPECT_GE(dying, 1000 * ring);
+    EXPECT_LE(dying, 1000 * (ring + 160)); // the rings and a little per particle
+    emitter->trails.dieWithParticles = false;
+    Run(31);
+    EXPECT_GE(emitter->storageBytes(), dying + 1000 * ring);
+    EXPECT_EQ(emitter->particleCount(), 0);
+    ASSERT_EQ(emitter->orphanTrailView().trailCount, 1);
+    EXPECT_GT(emitter->orphanTrailView().pointCount[0], 0);
+}
+
 TEST_F(ParticleSystemTest, TrailDiesWithItsParticleUnlessAskedOtherwise) {
     for (bool dieWithParticles : {true, false}) {
         SCOPED_TRACE(dieWithParticles);
