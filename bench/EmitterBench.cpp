@@ -1,6 +1,6 @@
 // The emitter at 25000 live particles in steady state: simulation, trail recording, and
-// the copies a path follower makes every frame, per particle, with an allocation count
-// that must stay 0.
+// the copies a component working on particle records makes every frame, per particle, with an
+// allocation count that must stay 0.
 #include "AllocationCount.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ParticleSystem.h"
@@ -123,8 +123,8 @@ void BM_EmitterRecordTrails(benchmark::State& state) {
 }
 BENCHMARK(BM_EmitterRecordTrails)->Unit(benchmark::kMicrosecond);
 
-// The copies a path follower makes every frame: particles and both custom slots out
-// and back.
+// The copies a component that works on particle records makes every frame: particles and
+// both custom slots out and back (the path follower works in place instead).
 void BM_EmitterFollowerCopies(benchmark::State& state) {
     SteadyEmitter e;
     wp::ParticleSystem& ps = e.emitter();

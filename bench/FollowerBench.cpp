@@ -1,5 +1,5 @@
 // The particle path follower at 25000 live particles, relaxed with random directions and
-// strict, against a memcpy of the same bytes out of the emitter and back. Also the two
+// strict, against a plain copy of the bytes the relaxed pass must read and write. Also the two
 // halves of the follower's cost on their own: the emitter round trip and the spline
 // lookups. Every benchmark counts the allocations of its timed frames (must be 0).
 #include "AllocationCount.h"
@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
@@ -69,10 +71,10 @@ struct Rig {
     ParticlesFollowBezier* follower = nullptr;
 };
 
+// time_per_particle prints as a time (ns); allocs_per_frame must be 0.
 void ReportPerParticle(benchmark::State& state, std::size_t allocations) {
-    state.counters["ns_per_particle"] =
-        benchmark::Counter(kParticles * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+    state.counters["time_per_particle"] = benchmark::Counter(
+        kParticles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
@@ -97,29 +99,43 @@ void BM_FollowerStrict(benchmark::State& state) {
 }
 BENCHMARK(BM_FollowerStrict);
 
-// The floor: the live records and both custom slots copied out and back with memcpy.
+// The floor: a plain copy of the 80 bytes a particle the relaxed pass must read and write,
+// each array out of the emitter's storage and back where the pass writes it. In: position
+// (12), remaining and start lifetime (4 + 4), custom slots 1 and 2 (16 + 16); back:
+// position and slot 1 (12 + 16). The pass itself writes slot 2 once in a particle's life.
 void BM_BaselineMemcpy(benchmark::State& state) {
-    std::vector<Particle> records(kParticles), recordsOut(kParticles);
-    std::vector<glm::vec4> slot1(kParticles), slot1Out(kParticles);
-    std::vector<glm::vec4> slot2(kParticles), slot2Out(kParticles);
-    const std::size_t recordBytes = kParticles * sizeof(Particle);
-    const std::size_t slotBytes = kParticles * sizeof(glm::vec4);
+    struct Field {
+        std::vector<std::byte> live, copy;
+        bool writtenBack;
+    };
+    const std::size_t sizes[] = {sizeof(glm::vec3), sizeof(float), sizeof(float), sizeof(glm::vec4),
+                                 sizeof(glm::vec4)};
+    const bool written[] = {true, false, false, true, false};
+    std::vector<Field> fields;
+    std::size_t bytesPerParticle = 0;
+    for (std::size_t f = 0; f < std::size(sizes); ++f) {
+        const std::size_t bytes = kParticles * sizes[f];
+        fields.push_back(
+            {std::vector<std::byte>(bytes), std::vector<std::byte>(bytes), written[f]});
+        bytesPerParticle += sizes[f] * (written[f] ? 2 : 1);
+    }
     const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
-        std::memcpy(recordsOut.data(), records.data(), recordBytes);
-        std::memcpy(slot1Out.data(), slot1.data(), slotBytes);
-        std::memcpy(slot2Out.data(), slot2.data(), slotBytes);
+        for (Field& f : fields)
+            std::memcpy(f.copy.data(), f.live.data(), f.live.size());
         benchmark::ClobberMemory();
-        std::memcpy(slot1.data(), slot1Out.data(), slotBytes);
-        std::memcpy(slot2.data(), slot2Out.data(), slotBytes);
-        std::memcpy(records.data(), recordsOut.data(), recordBytes);
+        for (Field& f : fields) {
+            if (f.writtenBack)
+                std::memcpy(f.live.data(), f.copy.data(), f.live.size());
+        }
         benchmark::ClobberMemory();
     }
     ReportPerParticle(state, bench::AllocationCount() - before);
+    state.counters["bytes_per_particle"] = static_cast<double>(bytesPerParticle);
 }
 BENCHMARK(BM_BaselineMemcpy);
 
-// The emitter's side of a relaxed frame alone: records and both slots out and back.
+// What the relaxed pass no longer does: records and both slots out of the emitter and back.
 void BM_EmitterRoundTrip(benchmark::State& state) {
     Rig rig(FollowMode::Relaxed);
     std::vector<Particle> buffer(kParticles);
