@@ -287,11 +287,26 @@ std::string RunControl::NextTheme() {
         return "error theme rotation is off, so nothing would change: turn on a random gradient, "
                "shape or texture (RandomColorGradient_key, RandomBehavior_key, "
                "RandomParticle_key)";
+    // Gradient, shape and texture go to the file in one write, as in a frame's change.
+    if (file_ != nullptr)
+        file_->BeginBatch();
+    std::string failure;
     try {
         Manager::instance().ChangeTheme();
     } catch (const std::exception& e) {
-        Warn(std::string("next theme: ") + e.what());
-        return std::string("error the theme change stopped: ") + e.what();
+        failure = std::string("the theme change stopped: ") + e.what();
+    }
+    if (file_ != nullptr) {
+        try {
+            file_->EndBatch();
+        } catch (const std::runtime_error& e) {
+            if (failure.empty())
+                failure = std::string("the new theme shows but was not stored: ") + e.what();
+        }
+    }
+    if (!failure.empty()) {
+        Warn("next theme: " + failure);
+        return "error " + failure;
     }
     return "ok theme: gradient " + std::to_string(prefs.colorGradient) + ", shape " +
            std::to_string(prefs.behaviorType) + ", texture " + std::to_string(prefs.particleType);

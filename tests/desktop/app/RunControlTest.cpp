@@ -9,7 +9,10 @@
 #include "prefs/PreferenceXml.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -172,6 +175,35 @@ TEST_F(RunControlTest, NextChangesTheThemeAsTheTimerDoesAndStoresIt) {
     session_->host().PostPreferenceChanged("RandomColorGradient_key");
     session_->Step(0);
     EXPECT_EQ(control_->Handle("next").substr(0, 30), "error theme rotation is off, s");
+}
+
+TEST_F(RunControlTest, NextStoresTheWholeThemeInOneWrite) {
+    Start({{"RandomColorGradient_key", true},
+           {"RandomBehavior_key", true},
+           {"RandomParticle_key", true},
+           {"RandomColorGradientList_key", std::string("7")},
+           {"RandomBehaviorList_key", std::string("3")},
+           {"RandomParticleTypeList_key", std::string("2")}});
+    // Each write renames a new file into place.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.path().c_str(), IN_MOVED_TO), 0);
+    EXPECT_EQ(control_->Handle("next"), "ok theme: gradient 7, shape 3, texture 2");
+    int writes = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+            writes += event->len > 0 && std::string(event->name) == "preferences.xml";
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(writes, 1);
+    const PreferenceMap stored = ParsePreferenceXml(test::ReadFile(prefsPath_));
+    EXPECT_EQ(stored.at("ColorGradient_key"), PreferenceValue(std::string("7")));
+    EXPECT_EQ(stored.at("BehaviorType_key"), PreferenceValue(std::string("3")));
+    EXPECT_EQ(stored.at("ParticleType_key"), PreferenceValue(std::string("2")));
 }
 
 TEST_F(RunControlTest, ReloadReadsWhatAnotherProgramWrote) {
