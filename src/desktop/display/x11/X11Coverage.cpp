@@ -90,22 +90,36 @@ void X11Coverage::Handle(const XEvent& event) {
         blanked_ = reinterpret_cast<const XScreenSaverNotifyEvent&>(event).state == ScreenSaverOn;
         return;
     }
+    unsigned long about = None; // the window the event tells of
     switch (event.type) {
     case PropertyNotify:
-        if ((event.xproperty.window == root_ && event.xproperty.atom == stackingAtom_) ||
-            (event.xproperty.window != root_ && event.xproperty.atom == stateAtom_))
+        if (event.xproperty.window == root_ && event.xproperty.atom == stackingAtom_)
             dirty_ = true;
+        else if (event.xproperty.window != root_ && event.xproperty.atom == stateAtom_)
+            about = event.xproperty.window;
         break;
     case ConfigureNotify:
+        about = event.xconfigure.window;
+        break;
     case MapNotify:
+        about = event.xmap.window;
+        break;
     case UnmapNotify:
+        about = event.xunmap.window;
+        break;
     case DestroyNotify:
+        about = event.xdestroywindow.window;
+        break;
     case ReparentNotify:
-        dirty_ = true;
+        about = event.xreparent.window;
         break;
     default:
         break;
     }
+    // While covered, only a change to what covers it can show this window: the others
+    // moving, appearing or going (a window dragged on the next monitor) cost no look.
+    if (about != None && (covering_.empty() || covering_.contains(about)))
+        dirty_ = true;
 }
 
 bool X11Coverage::Covered() {
@@ -117,6 +131,7 @@ bool X11Coverage::Covered() {
 void X11Coverage::Recompute() {
     dirty_ = false;
     shown_.clear();
+    shownIds_.clear();
     const ErrorsIgnored ignored(display_);
 
     PixelRect self;
@@ -168,10 +183,43 @@ void X11Coverage::Recompute() {
         shown.rect.sizePx = {attributes.width, attributes.height};
         shown.fullscreen = Has(state, fullscreenAtom_);
         shown_.push_back(shown);
+        shownIds_.push_back(client);
     }
     // Windows that left the list are forgotten (their ids may come back for new windows).
     std::erase_if(followed_, [&](unsigned long w) { return !listed.contains(w); });
     covered_ = IsCovered(self, shown_);
+    NoteCoveringWindows(self);
+}
+
+void X11Coverage::NoteCoveringWindows(const PixelRect& self) {
+    covering_.clear();
+    if (!covered_)
+        return;
+    // One fullscreen window on this monitor is enough; otherwise all of them together.
+    std::vector<unsigned long> windows = shownIds_;
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        if (shown_[i].fullscreen && IsCovered(self, std::span(&shown_[i], 1))) {
+            windows = {shownIds_[i]};
+            break;
+        }
+    }
+    windows.push_back(self_);
+    // Events about a window under a reparenting manager may name its frame instead.
+    for (unsigned long window : windows) {
+        covering_.insert(window);
+        for (int depth = 0; depth < 8; ++depth) {
+            ::Window root = None, parent = None, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, window, &root, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            if (parent == None || parent == root_)
+                break;
+            window = parent;
+            covering_.insert(window);
+        }
+    }
 }
 
 } // namespace wp

@@ -31,6 +31,8 @@ public:
 
 private:
     void Recompute();
+    // Notes the windows (and their frames) whose changes may uncover this one.
+    void NoteCoveringWindows(const PixelRect& self);
 
     _XDisplay* display_;
     unsigned long self_;
@@ -41,6 +43,8 @@ private:
     bool covered_ = false;
     std::set<unsigned long> followed_; // client windows whose changes are selected
     std::vector<ShownWindow> shown_;
+    std::vector<unsigned long> shownIds_; // beside shown_
+    std::set<unsigned long> covering_;    // while covered: what covers it; else empty
     unsigned long stackingAtom_, stateAtom_, typeAtom_;
     unsigned long fullscreenAtom_, hiddenAtom_, desktopTypeAtom_;
 };
