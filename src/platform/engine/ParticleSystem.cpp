@@ -149,7 +149,7 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
     glm::vec3* newestPoints = newest.data();
     // Kept in memory as floats, written and read one float at a time: a vec4 copy in a
     // register would be rebuilt through the stack whenever an entry is picked by index.
-    float* cachedTimes = &oldestTimes.data()->x;
+    float* cachedTimes = oldestTimes.empty() ? nullptr : &oldestTimes[0].x; // none yet: orphans
     std::int32_t* cachedCounts = oldestCached.data();
     // The ring lines a trail will touch are a whole ring apart from one trail to the next:
     // ask for them a few trails early so that at many trails the loop does not wait.
