@@ -106,6 +106,23 @@ TEST_F(SupervisorTest, GivenUpOnEveryMonitorItFinishesWithFailure) {
     EXPECT_EQ(supervisor.exitCode(), 1);
 }
 
+TEST_F(SupervisorTest, AMonitorGivenUpOnGetsAFreshChanceWhenPluggedInAgain) {
+    Supervisor supervisor = MakeSupervisor();
+    supervisor.SetOutputs({Output("DP-1", 0), Output("DP-2", 1920)});
+    supervisor.ChildEnded(launcher.current["DP-1"], 1);
+    supervisor.ChildEnded(launcher.current["DP-1"], 1);
+    supervisor.SetOutputs({Output("DP-1", 0), Output("DP-2", 1920)});
+    EXPECT_EQ(launcher.starts.size(), 3u) << "still there: still given up on";
+    supervisor.SetOutputs({Output("DP-2", 1920)});
+    supervisor.SetOutputs({Output("DP-1", 0), Output("DP-2", 1920)});
+    EXPECT_EQ(launcher.starts.size(), 4u);
+    EXPECT_EQ(launcher.starts.back(), "DP-1");
+    // Its crash count starts over: one crash is restarted again.
+    supervisor.ChildEnded(launcher.current["DP-1"], 1);
+    EXPECT_EQ(launcher.starts.size(), 5u);
+    EXPECT_EQ(supervisor.running(), 2u);
+}
+
 TEST_F(SupervisorTest, StoppedBySignalItExitsCleanlyEvenAfterGivingUpOnAMonitor) {
     Supervisor supervisor = MakeSupervisor();
     supervisor.SetOutputs({Output("DP-1", 0), Output("DP-2", 1920)});
