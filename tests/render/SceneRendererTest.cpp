@@ -425,17 +425,58 @@ TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
         return l;
     };
     const struct { int w, h; } sizes[] = {{200, 200}, {121, 201}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
-        const Light full = light(0, size.w, size.h);
-        const Light half = light(1, size.w, size.h);
-        ASSERT_GT(full.sum[0], 1000.0);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(half.sum[k] / full.sum[k], 1.0, 0.15) << "channel " << k;
-        EXPECT_NEAR(half.cx, full.cx, 1.5);
-        EXPECT_NEAR(half.cy, full.cy, 1.5);
-        EXPECT_EQ(half.stray, 0);
-        EXPECT_TRUE(half.alphaKept);
+    // With the glow on, the glow takes the trails' layer in and adds it with its own light.
+    for (const bool glow : {false, true}) {
+        renderer->settings().bloom = glow;
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                         (glow ? " with glow" : ""));
+            const Light full = light(0, size.w, size.h);
+            const Light half = light(1, size.w, size.h);
+            ASSERT_GT(full.sum[0], 1000.0);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(half.sum[k] / full.sum[k], 1.0, 0.15) << "channel " << k;
+            EXPECT_NEAR(half.cx, full.cx, 1.5);
+            EXPECT_NEAR(half.cy, full.cy, 1.5);
+            EXPECT_EQ(half.stray, 0);
+            EXPECT_TRUE(half.alphaKept);
+        }
+    }
+}
+
+TEST_F(SceneRendererTest, OpaqueSpriteDrawnAfterHalfSizeTrailsHidesThem) {
+    renderer->settings().msaaSamples = 1;
+    renderer->settings().trailResolution = 1;
+    for (const bool glow : {false, true}) {
+        SCOPED_TRACE(glow ? "with glow" : "no glow");
+        renderer->settings().bloom = glow;
+        TestScene scene;
+        scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}));
+        auto texture = std::make_shared<Texture>();
+        texture->name = "opaque blue";
+        texture->width = 1;
+        texture->height = 1;
+        texture->rgba = {0, 0, 255, 255};
+        auto* sprite = scene.engine.scene().CreateObject("sprite")->AddComponent<SpriteRenderer>();
+        sprite->texture = texture;
+        sprite->size = {2, 2};
+        sprite->additive = false;
+        sprite->sortingOrder = 1; // over the trails
+        scene.Run(60);
+        const Image img = test::RenderScene(*renderer, scene, 200, 200);
+        int x = 0, y = 0;
+        test::WorldToPixel(0.5f, 0.5f, 200, 200, x, y);
+        const Rgba8 inside = img.At(x, y);
+        // The trails run right through the sprite's middle: none of their white may show
+        // there (the glow, drawn over everything, may add a little).
+        EXPECT_LT(inside.r, glow ? 90 : 1) << test::Describe(inside);
+        EXPECT_GT(inside.b, 250) << test::Describe(inside);
+        // Left of it (x from -3 to -1.25) the trails are drawn.
+        int lit = 0;
+        for (int py = 0; py < img.height; ++py)
+            for (int px = 40; px < 75; ++px)
+                lit += img.At(px, py).r > 100 ? 1 : 0;
+        EXPECT_GT(lit, 0);
     }
 }
 
