@@ -53,8 +53,10 @@ void main() {
 }
 )";
 
-// Only the glow: it is blended onto the scene, which is already in the framebuffer.
-constexpr const char* kCompositeFragment = R"(#version 300 es
+// The glow's two levels weighted into one image at a quarter of the frame's size, so the
+// pass over the frame reads one texture, not two. Light above 1 is clamped: the frame
+// would be white there anyway.
+constexpr const char* kCombineFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uNear;
 uniform sampler2D uFar;
@@ -64,7 +66,18 @@ out vec4 outColor;
 void main() {
     vec2 uv = gl_FragCoord.xy * uInvSize;
     vec3 glow = texture(uNear, uv).rgb * uWeights.x + texture(uFar, uv).rgb * uWeights.y;
-    outColor = vec4(glow, 0.0);
+    outColor = vec4(min(glow, 1.0), 1.0);
+}
+)";
+
+// Only the glow: it is blended onto the scene, which is already in the framebuffer.
+constexpr const char* kCompositeFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uGlow;
+uniform vec2 uInvSize;
+out vec4 outColor;
+void main() {
+    outColor = vec4(texture(uGlow, gl_FragCoord.xy * uInvSize).rgb, 0.0);
 }
 )";
 
@@ -84,16 +97,19 @@ int Half(int v) {
 BloomPass::BloomPass()
     : downsample_("glow downsample", kFullScreenVertex, kDownsampleFragment),
       blur_("glow blur", kFullScreenVertex, kBlurFragment),
+      combine_("glow combine", kFullScreenVertex, kCombineFragment),
       composite_("glow composite", kFullScreenVertex, kCompositeFragment) {
     uDownTexel_ = downsample_.Uniform("uTexel");
     uDownSubtract_ = downsample_.Uniform("uSubtract");
     uBlurStep_ = blur_.Uniform("uStep");
-    uWeights_ = composite_.Uniform("uWeights");
+    uWeights_ = combine_.Uniform("uWeights");
+    uCombineInvSize_ = combine_.Uniform("uInvSize");
     uInvSize_ = composite_.Uniform("uInvSize");
     downsample_.SetSampler("uSource", 0);
     blur_.SetSampler("uSource", 0);
-    composite_.SetSampler("uNear", 1);
-    composite_.SetSampler("uFar", 2);
+    combine_.SetSampler("uNear", 1);
+    combine_.SetSampler("uFar", 2);
+    composite_.SetSampler("uGlow", 1);
     empty_.Create();
 }
 
@@ -212,25 +228,39 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
     if (glow_.empty())
         return;
     glBindVertexArray(empty_.id());
+    // Both levels into the quarter level's scratch image, over the region the blur wrote;
+    // around it the scratch image is still cleared.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, quarterScratch_.framebuffer.id());
+    glViewport(0, 0, quarterScratch_.width, quarterScratch_.height);
+    glScissor(quarter_.x0, quarter_.y0, quarter_.x1 - quarter_.x0, quarter_.y1 - quarter_.y0);
+    combine_.Use();
+    glUniform2f(uWeights_, 0.6f * intensity, 0.9f * intensity);
+    glUniform2f(uCombineInvSize_, 1.0f / static_cast<float>(quarter_.width),
+                1.0f / static_cast<float>(quarter_.height));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, quarter_.texture.id());
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, eighth_.texture.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
     const auto x0 = static_cast<int>(std::floor(glow_.x0)),
                y0 = static_cast<int>(std::floor(glow_.y0));
     const auto x1 = static_cast<int>(std::ceil(glow_.x1)),
                y1 = static_cast<int>(std::ceil(glow_.y1));
-    glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, x1 - x0, y1 - y0);
     // The scene's alpha stays.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     composite_.Use();
-    glUniform2f(uWeights_, 0.6f * intensity, 0.9f * intensity);
     glUniform2f(uInvSize_, 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, quarter_.texture.id());
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, eighth_.texture.id());
+    glBindTexture(GL_TEXTURE_2D, quarterScratch_.texture.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
