@@ -11,13 +11,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
+#include <pthread.h>
 #include <signal.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
+
+// glibc before 2.35 names the thread of a SIGEV_THREAD_ID timer only by its inner field.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
 
 namespace wp {
 
@@ -67,6 +73,70 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path) {
     ThrowIo(path, "follow the symlinks of", path, ELOOP);
 }
 
+// Interrupts a blocked flock at its deadline; does nothing else.
+extern "C" void OnLockDeadline(int) {}
+
+int LockDeadlineSignal() {
+    static const int signal = [] {
+        const int s = SIGRTMIN + 3;
+        struct sigaction action {};
+        action.sa_handler = OnLockDeadline;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the blocked flock must return at the deadline
+        ::sigaction(s, &action, nullptr);
+        return s;
+    }();
+    return signal;
+}
+
+// Takes flock on fd within timeout: 0, EWOULDBLOCK when it stayed taken, else the errno.
+// A waiter that polled would lose the lock for ever to writers that let it go and take it
+// back in a loop; a blocked flock is woken the moment it is let go. A timer aimed at this
+// thread alone ends the wait, and keeps ringing in case it rang just before flock began.
+int LockWithin(int fd, std::chrono::milliseconds timeout) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno != EWOULDBLOCK)
+        return errno;
+    const int signal = LockDeadlineSignal();
+    sigset_t only, saved;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, &saved);
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal;
+    event.sigev_notify_thread_id = ::gettid();
+    timer_t timer{};
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+        const int err = errno;
+        ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        return err;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    itimerspec ring{};
+    ring.it_value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    ring.it_value.tv_nsec = static_cast<long>(timeout.count() % 1000) * 1'000'000L;
+    if (ring.it_value.tv_sec == 0 && ring.it_value.tv_nsec == 0)
+        ring.it_value.tv_nsec = 1;
+    ring.it_interval.tv_nsec = 10'000'000L;
+    ::timer_settime(timer, 0, &ring, nullptr);
+    int result = 0;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            result = errno;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result = EWOULDBLOCK;
+            break;
+        }
+    }
+    ::timer_delete(timer); // a ring still pending is taken here, where nothing waits
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return result;
+}
+
 // Holds flock on "<target>.lock" while it lives: one writer at a time, across processes.
 class WriteLock {
 public:
@@ -76,21 +146,15 @@ public:
         fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
             ThrowIo(path, "create the lock file of", lock, errno);
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            const int err = errno;
-            if (err == EINTR)
-                continue;
-            if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-                ::close(fd_);
-                if (err != EWOULDBLOCK)
-                    ThrowIo(path, "lock", lock, err);
-                throw std::runtime_error("cannot write preference file " + path.string() +
-                                         ": another program has held its lock (" + lock.string() +
-                                         ") for " + std::to_string(timeout.count()) +
-                                         " ms; nothing was written, try again");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int err = LockWithin(fd_, timeout);
+        if (err != 0) {
+            ::close(fd_);
+            if (err != EWOULDBLOCK)
+                ThrowIo(path, "lock", lock, err);
+            throw std::runtime_error("cannot write preference file " + path.string() +
+                                     ": another program has held its lock (" + lock.string() +
+                                     ") for " + std::to_string(timeout.count()) +
+                                     " ms; nothing was written, try again");
         }
     }
     ~WriteLock() { ::close(fd_); } // closing releases the lock
