@@ -480,6 +480,50 @@ TEST_F(SceneRendererTest, OpaqueSpriteDrawnAfterHalfSizeTrailsHidesThem) {
     }
 }
 
+TEST_F(SceneRendererTest, WhatAFrameDrewIsGoneWhenTheNextDrawsNothing) {
+    struct Case {
+        const char* name;
+        int samples;
+        bool glow;
+        int trailResolution;
+        bool label;
+    };
+    const Case cases[] = {
+        {"plain", 1, false, 0, false},
+        {"glow", 1, true, 0, false},
+        {"multisampled glow", 4, true, 0, false},
+        {"half-size trails and glow", 1, true, 1, false},
+        {"a label", 1, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer = std::make_unique<SceneRenderer>();
+        renderer->settings().msaaSamples = c.samples;
+        renderer->settings().bloom = c.glow;
+        renderer->settings().trailResolution = c.trailResolution;
+        TestScene scene({0.1f, 0.2f, 0.3f, 1});
+        ParticleSystem* emitter = scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}));
+        scene.Run(60);
+        const Image drawn = test::RenderScene(*renderer, scene, 160, 120);
+        const Rgba8 bg = ToRgba8(RgbaF{0.1f, 0.2f, 0.3f, 1});
+        ASSERT_GT(drawn.CountNot(bg), 100);
+        if (c.label) {
+            scene.engine.gui().BeginPass();
+            TextStyle style;
+            scene.engine.gui().Label({0, 0, 150, 40}, "16.7 ms", style);
+            renderer->DrawLabels(scene.engine.gui().labels());
+            ASSERT_GT(test::Capture(*renderer).CountNot(bg), drawn.CountNot(bg));
+        }
+        emitter->renderer()->SetEnabled(false);
+        const Image empty = test::RenderScene(*renderer, scene, 160, 120);
+        EXPECT_EQ(empty.CountNot(bg), 0);
+        // A new background colour is the whole frame's.
+        scene.camera->backgroundColor = {0.5f, 0.25f, 0.75f, 1};
+        const Image recoloured = test::RenderScene(*renderer, scene, 160, 120);
+        EXPECT_EQ(recoloured.CountNot(ToRgba8(scene.camera->backgroundColor)), 0);
+    }
+}
+
 TEST_F(SceneRendererTest, SteadyFrameAllocatesNothing) {
     TestScene scene;
     scene.AddEmitter(ColorSetting::FromColor({1, 0.5f, 0.2f, 1}));
