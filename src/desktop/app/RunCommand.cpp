@@ -27,7 +27,7 @@
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceFile.h"
-#include "render/AdaptiveQuality.h"
+#include "render/FrameQuality.h"
 #include "render/SceneRenderer.h"
 
 #include <CLI/CLI.hpp>
@@ -127,7 +127,7 @@ public:
     // The lease that tells whether this wallpaper rotates the themes; let go while hidden.
     void SetThemeLease(ThemeTimerLease* lease) { themeLease_ = lease; }
     // Drawn frames report their time to it, and the renderer takes its settings.
-    void SetAdaptiveQuality(AdaptiveQuality* quality) { quality_ = quality; }
+    void SetFrameQuality(FrameQuality* quality) { quality_ = quality; }
 
     void Run() {
         while (!quit_) {
@@ -155,10 +155,12 @@ public:
                 pacer_.Restart();
             const int fps = control_.FrameRateLimit(engine_.targetFrameRate());
             const double realSeconds = pacer_.WaitForNextFrame(fps);
-            const auto start = std::chrono::steady_clock::now();
+            if (quality_)
+                quality_->FrameStarted(std::chrono::steady_clock::now());
             RunFrame(realSeconds);
             control_.CountFrame();
-            AdaptQuality(start, fps);
+            if (quality_ && quality_->FrameDone(std::chrono::steady_clock::now(), drawn_, fps))
+                renderer_.settings() = quality_->settings();
         }
     }
 
@@ -191,16 +193,6 @@ public:
     }
 
 private:
-    void AdaptQuality(std::chrono::steady_clock::time_point frameStart, int targetFps) {
-        if (!quality_ || !drawn_)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        const double work = std::chrono::duration<double>(now - frameStart).count();
-        const double at = std::chrono::duration<double>(now.time_since_epoch()).count();
-        if (quality_->OnFrame(at, work, targetFps))
-            renderer_.settings() = quality_->settings();
-    }
-
     bool IsVisible() const {
         const Uint32 flags = SDL_GetWindowFlags(window_.sdl());
         return window_.visible() && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
@@ -355,7 +347,7 @@ private:
     RunControl control_;
     std::unique_ptr<PreferenceFollower> preferences_;
     FrameHooks hooks_;
-    AdaptiveQuality* quality_ = nullptr;
+    FrameQuality* quality_ = nullptr;
     glm::ivec2 drawableSize_{0, 0};
     bool drawn_ = false;
     bool quit_ = false;
@@ -451,11 +443,8 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         sensors.Announce(engine.input());
 
         // Frames that miss the frame-rate target for a second step the drawing quality down,
-        // room to spare steps it back up. A CPU rasteriser starts at the lightest step, where
-        // it will most likely end anyway.
-        const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        const bool cpu = glRenderer && IsSoftwareRasterizer(glRenderer);
-        AdaptiveQuality quality(RenderSettings{}, cpu ? AdaptiveQuality::kLightest : 0);
+        // room to spare steps it back up.
+        FrameQuality quality(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         SceneRenderer renderer(quality.settings());
         ImGuiLayer imgui(window.sdl(), SDL_GL_GetCurrentContext(),
                          ImGuiLayer::FontPxFor(window.size().y));
@@ -464,7 +453,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         loop.WatchPreferences(err);
         loop.ReportLoadProblem();
         loop.SetThemeLease(themeLease.get());
-        loop.SetAdaptiveQuality(&quality);
+        loop.SetFrameQuality(&quality);
         if (openSettings)
             loop.OpenSettings("");
         loop.Run();

@@ -26,7 +26,7 @@
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceFile.h"
-#include "render/RenderSettings.h"
+#include "render/FrameQuality.h"
 #include "render/SceneRenderer.h"
 
 #include <SDL.h>
@@ -92,11 +92,12 @@ class WaylandRunLoop {
 public:
     WaylandRunLoop(SdlLibrary& sdl, WaylandConnection& connection, LayerBackground& background,
                    WaylandSeat& seat, Sensors& sensors, Session& session, SceneRenderer& renderer,
-                   StopSignals& signals, std::unique_ptr<ControlSocket> controlSocket,
+                   FrameQuality& quality, StopSignals& signals,
+                   std::unique_ptr<ControlSocket> controlSocket,
                    const std::optional<std::string>& output, std::ostream& err)
         : sdl_(sdl), connection_(connection), background_(background), seat_(seat),
           sensors_(sensors), session_(session), engine_(session.engine()), host_(session.host()),
-          renderer_(renderer), signals_(signals), input_(engine_.input()),
+          renderer_(renderer), quality_(quality), signals_(signals), input_(engine_.input()),
           preferences_(session.file(), err),
           pacer_([] { return Clock::now(); }, [this](Clock::time_point t) { WaitUntil(t); }),
           control_(engine_, session.file(), std::move(controlSocket), ControlActions(),
@@ -171,8 +172,14 @@ public:
             const double realSeconds = pacer_.WaitForNextFrame(fps);
             if (quit_)
                 break;
+            // The drawing is timed from here: the waits for the frame callback and the
+            // frame-rate target, and a hidden or paused surface, are no work.
+            quality_.FrameStarted(Clock::now());
             RunFrame(realSeconds);
             control_.CountFrame();
+            if (quality_.FrameDone(Clock::now(), drawn_, fps))
+                renderer_.settings() = quality_.settings();
+            ServeSettingsWindow();
         }
     }
 
@@ -312,7 +319,6 @@ private:
         }
         background_.SwapWithFrameCallback();
         watch_.Requested(Clock::now());
-        ServeSettingsWindow();
     }
 
     void Render() {
@@ -332,6 +338,7 @@ private:
     Engine& engine_;
     WallpaperHost& host_;
     SceneRenderer& renderer_;
+    FrameQuality& quality_;
     StopSignals& signals_;
     RunInput input_;
     PreferenceFollower preferences_;
@@ -433,17 +440,12 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
                             ": has no active camera to render through");
         sensors.Announce(engine.input());
 
-        // As in the window: a CPU rasteriser keeps its frame rate without multisampling and
-        // the extra curve samples, and the trails look the same.
-        RenderSettings quality;
-        const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        if (glRenderer && IsSoftwareRasterizer(glRenderer)) {
-            quality.msaaSamples = 1;
-            quality.trailSubdivisions = 1;
-        }
-        SceneRenderer renderer(quality);
-        WaylandRunLoop loop(sdl, connection, background, seat, sensors, *session, renderer, signals,
-                            std::move(claim.socket), request.output, err);
+        // As in the window: frames that miss the frame-rate target for a second step the
+        // drawing quality down, room to spare steps it back up.
+        FrameQuality quality(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        SceneRenderer renderer(quality.settings());
+        WaylandRunLoop loop(sdl, connection, background, seat, sensors, *session, renderer, quality,
+                            signals, std::move(claim.socket), request.output, err);
         loop.SetThemeLease(themeLease.get());
         loop.ReportLoadProblem();
         if (openSettings)

@@ -1,0 +1,39 @@
+// The run loops' side of AdaptiveQuality: the step it starts at for the GL at hand, and the
+// time each frame's drawing took, measured from when its turn came (after the wait for the
+// frame-rate target or the compositor) to when it was handed over. Time spent waiting,
+// hidden or paused is never work, so it never counts as a missed frame.
+#pragma once
+
+#include "render/AdaptiveQuality.h"
+#include "render/RenderSettings.h"
+
+#include <chrono>
+#include <optional>
+
+namespace wp {
+
+class FrameQuality {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // glRenderer is GL_RENDERER's text, or null when the GL gave none. A CPU rasteriser
+    // starts at the lightest step, where it would most likely end anyway.
+    explicit FrameQuality(const char* glRenderer, const RenderSettings& best = RenderSettings{});
+
+    const RenderSettings& settings() const { return quality_.settings(); }
+    int step() const { return quality_.step(); }
+    int stepCount() const { return quality_.stepCount(); }
+
+    // A frame's drawing starts now.
+    void FrameStarted(Clock::time_point at) { started_ = at; }
+    // ...and is done. A frame that drew nothing of the scene (no camera, no size yet) says
+    // nothing of what drawing costs. Returns true when settings() changed: the renderer
+    // takes them before the next frame.
+    bool FrameDone(Clock::time_point at, bool drawn, int targetFps);
+
+private:
+    AdaptiveQuality quality_;
+    std::optional<Clock::time_point> started_;
+};
+
+} // namespace wp
