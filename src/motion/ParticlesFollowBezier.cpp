@@ -41,11 +41,11 @@ int MaxParticles(const ParticleSystem& emitter) {
 template <bool kMirrored>
 void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints& path,
                  bool firstToLast, Random& random, int maxRan) {
-    glm::vec3* position = live.position;
-    const float* remaining = live.remainingLifetime;
-    const float* start = live.startLifetime;
-    glm::vec4* data1 = live.custom1;
-    glm::vec4* data2 = live.custom2;
+    glm::vec3* __restrict position = live.position;
+    const float* __restrict remaining = live.remainingLifetime;
+    const float* __restrict start = live.startLifetime;
+    glm::vec4* __restrict data1 = live.custom1;
+    glm::vec4* __restrict data2 = live.custom2;
     for (int i = 0; i < count; ++i) {
         const glm::vec4 last = data1[i];
         const glm::vec3 point = path(SplineParameter(remaining[i], start[i], firstToLast));
@@ -62,8 +62,10 @@ void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints
         if (last.w != 0.0f) {
             // Pushed twice: the shape is drawn at twice the spline's scale around the
             // particle's own motion.
-            position[i] += push;
-            position[i] += push;
+            glm::vec3 p = position[i];
+            p += push;
+            p += push;
+            position[i] = p;
         }
         // The unmirrored point: the signs flip the push, not the reference.
         data1[i] = glm::vec4(point, 1.0f);

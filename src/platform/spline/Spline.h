@@ -97,7 +97,9 @@ private:
         t = t > 0.0f ? t : 0.0f;
         t = t < 1.0f ? t : 1.0f;
         const float f = t * static_cast<float>(kTableSize - 1);
-        const auto i = static_cast<std::size_t>(f);
+        // f is within 0..kTableSize - 1: the plain int conversion gives the same index as
+        // an unsigned 64-bit one without its range test and branch.
+        const int i = static_cast<int>(f);
         const float a = f - static_cast<float>(i);
         const glm::vec3& p = table[i];
         const glm::vec3& q = table[i + 1];
