@@ -1,6 +1,5 @@
 #include "desktop/app/RunCommand.h"
 
-#include "content/SceneError.h"
 #include "desktop/app/CommandCommon.h"
 #include "desktop/app/ControlCommand.h"
 #include "desktop/app/DesktopNotification.h"
@@ -9,6 +8,7 @@
 #include "desktop/app/NumberOption.h"
 #include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/RunControl.h"
+#include "desktop/app/RunScene.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/SizeText.h"
 #include "desktop/app/ThemeTimerLease.h"
@@ -41,7 +41,6 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 namespace wp {
@@ -412,35 +411,11 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         Window window(windowOptions);
         Sensors sensors;
 
-        SessionOptions options;
-        options.scene = request.scene;
-        options.prefs = request.prefs;
-        options.prefsInMemory = false;
-        options.size = window.drawableSize();
-        options.seed = request.seed ? *request.seed : std::random_device{}();
-        options.gyroscope = sensors.hasGyroscope();
-        options.preview = request.preview;
-        options.showFps = request.showFps;
-        std::unique_ptr<Session> session;
-        try {
-            session = std::make_unique<Session>(options);
-        } catch (const SceneError& e) {
-            return fail(kUsage, e.what());
-        }
-        Engine& engine = session->engine();
-        std::unique_ptr<ThemeTimerLease> themeLease;
-        if (session->file() != nullptr) {
-            themeLease = std::make_unique<ThemeTimerLease>(session->file()->path());
-            session->SetThemeTimerHeld([&themeLease] { return themeLease->Held(); });
-        }
-        // What happened while loading (a corrupt preference file moved aside, a bad texture)
-        // is shown once; so is every later warning and error of the wallpaper.
-        EchoLogProblems(engine.log(), "wallpaper run", err);
-        if (session->camera() == nullptr)
-            return fail(kUsage,
-                        (request.scene ? request.scene->string() : std::string("the scene")) +
-                            ": has no active camera to render through");
-        sensors.Announce(engine.input());
+        RunScene scene = StartRunScene(request, window.drawableSize(), sensors, err);
+        if (!scene.usageError.empty())
+            return fail(kUsage, scene.usageError);
+        std::unique_ptr<Session>& session = scene.session;
+        std::unique_ptr<ThemeTimerLease>& themeLease = scene.themeLease;
 
         // Frames that miss the frame-rate target for a second step the drawing quality down,
         // room to spare steps it back up.

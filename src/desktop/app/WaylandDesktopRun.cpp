@@ -1,12 +1,12 @@
 #include "desktop/app/WaylandDesktopRun.h"
 
-#include "content/SceneError.h"
 #include "desktop/app/CommandCommon.h"
 #include "desktop/app/ControlCommand.h"
 #include "desktop/app/DesktopNotification.h"
 #include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/RunCommand.h"
 #include "desktop/app/RunControl.h"
+#include "desktop/app/RunScene.h"
 #include "desktop/app/Session.h"
 #include "desktop/app/ThemeTimerLease.h"
 #include "desktop/display/Outputs.h"
@@ -37,7 +37,6 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -412,33 +411,11 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         WaylandSeat seat(connection, background.surface());
         seat.SetSurfaceSize(background.surfaceSize());
 
-        SessionOptions options;
-        options.scene = request.scene;
-        options.prefs = request.prefs;
-        options.prefsInMemory = false;
-        options.size = background.bufferSize();
-        options.seed = request.seed ? *request.seed : std::random_device{}();
-        options.gyroscope = sensors.hasGyroscope();
-        options.preview = request.preview;
-        options.showFps = request.showFps;
-        std::unique_ptr<Session> session;
-        try {
-            session = std::make_unique<Session>(options);
-        } catch (const SceneError& e) {
-            return fail(kUsage, e.what());
-        }
-        Engine& engine = session->engine();
-        std::unique_ptr<ThemeTimerLease> themeLease;
-        if (session->file() != nullptr) {
-            themeLease = std::make_unique<ThemeTimerLease>(session->file()->path());
-            session->SetThemeTimerHeld([&themeLease] { return themeLease->Held(); });
-        }
-        EchoLogProblems(engine.log(), "wallpaper run", err);
-        if (session->camera() == nullptr)
-            return fail(kUsage,
-                        (request.scene ? request.scene->string() : std::string("the scene")) +
-                            ": has no active camera to render through");
-        sensors.Announce(engine.input());
+        RunScene scene = StartRunScene(request, background.bufferSize(), sensors, err);
+        if (!scene.usageError.empty())
+            return fail(kUsage, scene.usageError);
+        std::unique_ptr<Session>& session = scene.session;
+        std::unique_ptr<ThemeTimerLease>& themeLease = scene.themeLease;
 
         // As in the window: frames that miss the frame-rate target for a second step the
         // drawing quality down, room to spare steps it back up.
