@@ -7,41 +7,9 @@
 #   ctl-desktop-xvfb.sh WALLPAPER
 set -uo pipefail
 wallpaper=${1:?usage: ctl-desktop-xvfb.sh WALLPAPER}
-if ! command -v Xvfb >/dev/null; then
-    echo "skipped: Xvfb is not installed (scripts/install-deps installs it)"
-    exit 77
-fi
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-tmp=$(mktemp -d)
-xvfb_pid=""
-wallpaper_pid=""
-cleanup() {
-    [ -n "$wallpaper_pid" ] && kill -KILL "$wallpaper_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$tmp/stderr" ] && { echo "--- wallpaper's stderr:"; cat "$tmp/stderr"; }
-    exit 1
-}
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.3
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-wait_for 30 test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-export LIBGL_ALWAYS_SOFTWARE=1
+source "$(dirname "$0")/xvfb-lib.sh"
+need_tools Xvfb
+start_xvfb 320x240
 mkdir -m 0700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/config"
 # Mains power, so the battery setting changes nothing until the end.
@@ -65,8 +33,9 @@ cat >"$prefs" <<'XML'
     <string name="ColorGradient_key">3</string>
 </map>
 XML
-"$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/stderr" &
+"$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/wallpaper.log" &
 wallpaper_pid=$!
+pids[wallpaper]=$wallpaper_pid
 running() {
     kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper exited early"
     ctl status
@@ -120,8 +89,9 @@ wallpaper_pid=""
 ctl status && fail "ctl status succeeded after stop"
 
 # --settings opens the settings screen at start (the one monitor is the primary one).
-"$wallpaper" run --desktop --settings --prefs "$prefs" 2>"$tmp/stderr" &
+"$wallpaper" run --desktop --settings --prefs "$prefs" 2>"$tmp/wallpaper.log" &
 wallpaper_pid=$!
+pids[wallpaper]=$wallpaper_pid
 wait_for 120 running || fail "ctl status never answered with --settings: $(cat "$tmp/err")"
 grep -qF '"settingsOpen":true' "$tmp/out" || fail "--settings opened nothing: $(cat "$tmp/out")"
 ctl stop || fail "ctl stop failed: $(cat "$tmp/err")"
@@ -137,8 +107,9 @@ mkdir -p "$tmp/power/BAT0"
 echo Battery >"$tmp/power/BAT0/type"
 echo Discharging >"$tmp/power/BAT0/status"
 "$wallpaper" prefs --prefs "$prefs" set DesktopOnBattery_key 2 >/dev/null || fail "prefs set failed"
-"$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/stderr" &
+"$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/wallpaper.log" &
 wallpaper_pid=$!
+pids[wallpaper]=$wallpaper_pid
 wait_for 120 running || fail "ctl status never answered on battery: $(cat "$tmp/err")"
 grep -qF '"pausedBy":["battery"]' "$tmp/out" || fail "not paused on battery: $(cat "$tmp/out")"
 echo 1 >"$tmp/power/AC/online"
