@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
+#include "platform/engine/FloatLanes.h"
 #include "platform/engine/SceneObject.h"
 
 #include <algorithm>
@@ -36,39 +37,65 @@ int MaxParticles(const ParticleSystem& emitter) {
     return std::max(0, emitter.acceptedMaxParticles());
 }
 
+// Particles are followed a block at a time: their spline parameters four at a time, then
+// the block's points from the spline, then the particles one by one. A block's scratch
+// (5 KB) stays in the nearest cache.
+constexpr int kBlock = 256;
+
+// SplineParameter for t[0 .. count - 1], lane by lane.
+void SplineParameters(const float* __restrict remaining, const float* __restrict start,
+                      int count, bool firstToLast, float* __restrict t) {
+    using namespace lanes;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Float4 r = Load(remaining + i);
+        const Float4 s = Load(start + i);
+        // Lanes with no start lifetime divide 0 by 0 here and are then replaced.
+        const Float4 ratio = s > 0.0f ? r / s : Splat(1.0f);
+        Store(t + i, firstToLast ? 1.0f - ratio : ratio);
+    }
+    for (; i < count; ++i)
+        t[i] = SplineParameter(remaining[i], start[i], firstToLast);
+}
+
 // The per-particle loop of the relaxed pass, on the emitter's arrays in place, compiled
 // once with and once without mirror rows so the hot loop carries no test of the option.
 template <bool kMirrored>
 void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints& path,
                  bool firstToLast, Random& random, int maxRan) {
-    glm::vec3* __restrict position = live.position;
-    const float* __restrict remaining = live.remainingLifetime;
-    const float* __restrict start = live.startLifetime;
-    glm::vec4* __restrict data1 = live.custom1;
-    glm::vec4* __restrict data2 = live.custom2;
-    for (int i = 0; i < count; ++i) {
-        const glm::vec4 last = data1[i];
-        const glm::vec3 point = path(SplineParameter(remaining[i], start[i], firstToLast));
-        glm::vec3 push = point - glm::vec3(last);
-        if constexpr (kMirrored) {
-            glm::vec4 dir = data2[i];
-            if (dir.w == 0.0f) [[unlikely]] {
-                // Once per particle for its whole life.
-                dir = glm::vec4(MirrorRow(random.Range(0, maxRan)), 1.0f);
-                data2[i] = dir;
+    using namespace lanes;
+    alignas(16) float t[kBlock];
+    alignas(16) glm::vec4 points[kBlock];
+    for (int base = 0; base < count; base += kBlock) {
+        const int n = std::min(kBlock, count - base);
+        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n,
+                         firstToLast, t);
+        path.PointsAt(t, n, points);
+        glm::vec3* __restrict position = live.position + base;
+        glm::vec4* __restrict data1 = live.custom1 + base;
+        glm::vec4* __restrict data2 = live.custom2 + base;
+        for (int i = 0; i < n; ++i) {
+            const bool processed = data1[i].w != 0.0f;
+            const Float4 point = Load(points[i]); // w = 1: stored as the processed mark
+            Float4 push = point - Load(data1[i]);
+            if constexpr (kMirrored) {
+                if (data2[i].w == 0.0f) [[unlikely]] {
+                    // Once per particle for its whole life.
+                    data2[i] = glm::vec4(MirrorRow(random.Range(0, maxRan)), 1.0f);
+                }
+                push *= Load(data2[i]);
             }
-            push *= glm::vec3(dir);
+            if (processed) {
+                // Pushed twice: the shape is drawn at twice the spline's scale around the
+                // particle's own motion.
+                Float4 p = Load3(position[i]);
+                p += push;
+                p += push;
+                Store3(position[i], p);
+            }
+            // The unmirrored point: the signs flip the push, not the reference.
+            Store(data1[i], point);
         }
-        if (last.w != 0.0f) {
-            // Pushed twice: the shape is drawn at twice the spline's scale around the
-            // particle's own motion.
-            glm::vec3 p = position[i];
-            p += push;
-            p += push;
-            position[i] = p;
-        }
-        // The unmirrored point: the signs flip the push, not the reference.
-        data1[i] = glm::vec4(point, 1.0f);
     }
 }
 
@@ -131,12 +158,18 @@ void ParticlesFollowBezier::StrictPass(const LiveParticles& live, int count) {
         return;
     const Spline::WorldPoints path = spline.get()->GetWorldPoints();
     // The spline's start sits on this object, whichever way the particles run.
-    const glm::vec3 offset = anchor->position() - path(0.0f);
-    glm::vec3* position = live.position;
-    const float* remaining = live.remainingLifetime;
-    const float* start = live.startLifetime;
-    for (int i = 0; i < count; ++i)
-        position[i] = path(SplineParameter(remaining[i], start[i], firstToLast)) + offset;
+    const lanes::Float4 offset = lanes::Load3(anchor->position() - path(0.0f));
+    alignas(16) float t[kBlock];
+    alignas(16) glm::vec4 points[kBlock];
+    for (int base = 0; base < count; base += kBlock) {
+        const int n = std::min(kBlock, count - base);
+        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n,
+                         firstToLast, t);
+        path.PointsAt(t, n, points);
+        glm::vec3* __restrict position = live.position + base;
+        for (int i = 0; i < n; ++i)
+            lanes::Store3(position[i], lanes::Load(points[i]) + offset);
+    }
 }
 
 void ParticlesFollowBezier::RefreshWorkingCopies() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,91 @@ TEST_F(ParticlesFollowBezierTest, MirrorRowIsDrawnOnceAndAppliesAtOnce) {
     Random after = engine.random();
     Random same = before;
     EXPECT_EQ(after.NextU32(), same.NextU32());
+}
+
+// Hundreds of particles in every state at once, against the rule applied one particle at a
+// time with single spline lookups: every particle must come out exactly so, wherever it sits
+// in the emitter's arrays.
+TEST_F(ParticlesFollowBezierTest, EveryParticleOfAFullEmitterFollowsTheRuleExactly) {
+    const glm::vec3 rows[] = {{+1, +1, +1}, {-1, +1, +1}, {+1, -1, +1}, {+1, +1, -1}, {-1, -1, +1},
+                              {+1, -1, -1}, {-1, +1, -1}, {-1, -1, -1}, {+1, +1, +1}};
+    struct Case {
+        const char* name;
+        FollowMode mode;
+        bool firstToLast;
+        bool randomDirection;
+        int count;
+    };
+    const Case cases[] = {
+        {"relaxed, mirrored", FollowMode::Relaxed, true, true, 601},
+        {"relaxed, mirrored, last to first", FollowMode::Relaxed, false, true, 258},
+        {"relaxed, unmirrored", FollowMode::Relaxed, true, false, 515},
+        {"strict", FollowMode::Strict, true, true, 601},
+        {"strict, last to first", FollowMode::Strict, false, true, 259},
+        {"a few", FollowMode::Relaxed, true, true, 7},
+    };
+    // Lifetimes (remaining, start) that stress the parameter: ends, none, beyond the ends.
+    const glm::vec2 odd[] = {{0, 2}, {2, 2}, {0, 0}, {1, 0}, {3, 2}, {-1, 2}, {1e-8f, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.mode, c.randomDirection, c.count);
+        follower->firstToLast = c.firstToLast;
+        Random random(11);
+        std::vector<glm::vec2> lifetimes;
+        for (int i = 0; i < c.count; ++i)
+            lifetimes.push_back(i % 5 == 0 ? odd[(i / 5) % std::size(odd)]
+                                           : glm::vec2(random.Range(0.0f, 4.0f), 4.0f));
+        SetLive(lifetimes);
+        std::vector<Particle> before = Live();
+        std::vector<glm::vec4> data(before.size()), dirs(before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            before[i].position = {random.Range(-5.0f, 5.0f), random.Range(-5.0f, 5.0f), 0.25f};
+            // Half processed at some earlier point; a third with a row already drawn.
+            if (i % 2 == 0)
+                data[i] = glm::vec4(random.Range(-9.0f, 9.0f), random.Range(-9.0f, 9.0f), 1, 1);
+            if (i % 3 != 1)
+                dirs[i] = glm::vec4(rows[random.Range(0, 9)], 1.0f);
+        }
+        emitter->SetParticles(before, static_cast<int>(before.size()));
+        emitter->SetCustomSlot(data, CustomSlot::Custom1);
+        emitter->SetCustomSlot(dirs, CustomSlot::Custom2);
+        Random draws = engine.random();
+        follower->OnLateUpdate();
+
+        const std::vector<Particle> after = Live();
+        const std::vector<glm::vec4> dataAfter = Slot(CustomSlot::Custom1);
+        const std::vector<glm::vec4> dirsAfter = Slot(CustomSlot::Custom2);
+        ASSERT_EQ(after.size(), before.size());
+        const glm::vec3 offset = kEmitterAt - SplineAt(0.0f);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE("particle " + std::to_string(i));
+            const float ratio = before[i].startLifetime > 0.0f
+                                    ? before[i].remainingLifetime / before[i].startLifetime
+                                    : 1.0f;
+            const glm::vec3 point = SplineAt(c.firstToLast ? 1.0f - ratio : ratio);
+            if (c.mode == FollowMode::Strict) {
+                EXPECT_EQ(after[i].position, point + offset);
+                EXPECT_EQ(dataAfter[i], data[i]);
+                EXPECT_EQ(dirsAfter[i], dirs[i]);
+                continue;
+            }
+            glm::vec4 dir = dirs[i];
+            if (c.randomDirection && dir.w == 0.0f)
+                dir = glm::vec4(rows[draws.Range(0, 9)], 1.0f);
+            glm::vec3 expected = before[i].position;
+            if (data[i].w != 0.0f) {
+                glm::vec3 push = point - glm::vec3(data[i]);
+                if (c.randomDirection)
+                    push *= glm::vec3(dir);
+                expected += push;
+                expected += push;
+            }
+            EXPECT_EQ(after[i].position, expected);
+            EXPECT_EQ(dataAfter[i], glm::vec4(point, 1.0f));
+            EXPECT_EQ(dirsAfter[i], c.randomDirection ? dir : dirs[i]);
+        }
+        emitterObject->Destroy();
+    }
 }
 
 TEST_F(ParticlesFollowBezierTest, MaxRanOfOneOrLessNeverMirrors) {

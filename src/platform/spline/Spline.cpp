@@ -1,12 +1,15 @@
 #include "platform/spline/Spline.h"
 
 #include "platform/engine/FieldVisitor.h"
+#include "platform/engine/FloatLanes.h"
 #include "platform/engine/SceneObject.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +77,48 @@ void Spline::SetLoop(bool value) {
     loop = value; // compared with the built flag on the next query
 }
 
+void Spline::WorldPoints::PointsAt(const float* __restrict t, int count,
+                                   glm::vec4* __restrict out) const {
+    using namespace lanes;
+    // A block of table steps at a time, small enough to stay in the nearest cache.
+    constexpr int kBlock = 64;
+    alignas(16) std::int32_t firstFloat[kBlock]; // of the entry before t, in the table
+    alignas(16) float weight[kBlock];
+    constexpr Int4 kXyz = {-1, -1, -1, 0};
+    constexpr Int4 kOneInW = {0, 0, 0, 0x3f800000};
+    const float* __restrict table = &table_->x;
+    for (int base = 0; base < count; base += kBlock) {
+        const int n = std::min(kBlock, count - base);
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            // TableCoordinate, lane by lane.
+            Float4 v = Load(t + base + k);
+            v = v > 0.0f ? v : Splat(0.0f);
+            v = v < 1.0f ? v : Splat(1.0f);
+            const Float4 f = v * kLastIndex;
+            const Int4 i = __builtin_convertvector(f, Int4);
+            const Int4 floats = i + (i << 1);
+            std::memcpy(firstFloat + k, &floats, sizeof floats);
+            Store(weight + k, f - __builtin_convertvector(i, Float4));
+        }
+        for (; k < n; ++k) {
+            const float f = TableCoordinate(t[base + k]);
+            const int i = static_cast<int>(f);
+            firstFloat[k] = 3 * i;
+            weight[k] = f - static_cast<float>(i);
+        }
+        for (k = 0; k < n; ++k) {
+            // Four floats from an entry: its x, y, z and the next one's x, which the mask
+            // drops. The world table's padding entry keeps the last read inside it.
+            const float* entry = table + firstFloat[k];
+            const Float4 p = Load(entry);
+            const Float4 q = Load(entry + 3);
+            const Float4 point = p + (q - p) * Splat(weight[k]);
+            Store(out[base + k], std::bit_cast<Float4>((std::bit_cast<Int4>(point) & kXyz) | kOneInW));
+        }
+    }
+}
+
 glm::vec3 Spline::GetLocalPoint(float t) const {
     if (LocalStale()) [[unlikely]]
         RefreshLocal();
@@ -124,9 +169,10 @@ void Spline::RefreshWorld(std::uint64_t version) const {
     if (LocalStale())
         RefreshLocal();
     const glm::mat4 m = sceneObject().localToWorld();
-    world_.resize(local_.size());
+    world_.resize(local_.size() + 1);
     for (std::size_t i = 0; i < local_.size(); ++i)
         world_[i] = glm::vec3(m * glm::vec4(local_[i], 1.0f));
+    world_.back() = world_[local_.size() - 1];
     worldVersion_ = version;
 }
 

@@ -7,6 +7,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     class WorldPoints {
     public:
         glm::vec3 operator()(float t) const { return Lerp(table_, t); }
+        // The points at t[0] .. t[count - 1] into out, each exactly as operator() gives
+        // it, with w = 1: the clamps and table steps are worked out four at a time before
+        // the lookups. The arrays must not overlap.
+        void PointsAt(const float* t, int count, glm::vec4* out) const;
 
     private:
         friend class Spline;
@@ -92,11 +97,15 @@ private:
             RefreshWorld(version);
         return world_;
     }
-    static glm::vec3 Lerp(const glm::vec3* table, float t) {
+    // Where t falls in the table, in steps: within 0..kTableSize - 1.
+    static float TableCoordinate(float t) {
         // Clamp written to become max and min: NaN fails the first test and becomes 0.
         t = t > 0.0f ? t : 0.0f;
         t = t < 1.0f ? t : 1.0f;
-        const float f = t * static_cast<float>(kTableSize - 1);
+        return t * static_cast<float>(kTableSize - 1);
+    }
+    static glm::vec3 Lerp(const glm::vec3* table, float t) {
+        const float f = TableCoordinate(t);
         // f is within 0..kTableSize - 1: the plain int conversion gives the same index as
         // an unsigned 64-bit one without its range test and branch.
         const int i = static_cast<int>(f);
@@ -109,7 +118,8 @@ private:
     std::vector<BezierPoint> points_;
 
     // The cache. Tables hold kTableSize + 1 entries: the last repeats the end so that a
-    // lerp at t = 1 needs no special case.
+    // lerp at t = 1 needs no special case. The world table has one more, so that four
+    // floats read from any entry stay inside it.
     mutable bool pointsMaybeChanged_ = true;
     mutable bool builtLoop_ = false;
     mutable std::vector<BezierPoint> builtPoints_;

@@ -2,12 +2,14 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
+#include "platform/engine/Random.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -220,6 +222,46 @@ TEST_F(SplineTest, WorldPointsFollowEveryPlacementChange) {
     Spline* line = Make(SkewedLine());
     line->sceneObject().SetLocalRotation(EulerDegrees({0, 90, 0}));
     ExpectVec(line->GetDirection(0.5f), {0, 0, -1}, 1e-4f);
+}
+
+// Many points at once must be each point exactly as one lookup gives it, whatever lane or
+// block a parameter lands in, out-of-range parameters and the table's last step included.
+TEST_F(SplineTest, PointsAtManyParametersAreTheSingleLookups) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kStep = 1.0f / static_cast<float>(Spline::kTableSize - 1);
+    const float special[] = {0.0f,  1.0f,          -0.0f,         -0.5f,        1.5f,
+                             kInf,  -kInf,         kNaN,          kStep,        1.0f - kStep,
+                             0.5f,  1.0f - 1e-7f,  1e-30f,        3.0f * kStep, 0.999f};
+    SceneObject* parent = engine.scene().CreateObject("parent");
+    parent->SetLocalPosition({4, -2, 1});
+    parent->SetLocalRotation(EulerDegrees({10, 20, 30}));
+    struct Case {
+        const char* name;
+        Spline* spline;
+    };
+    const Case cases[] = {
+        {"three points under a placed parent", Make(ThreePoints(), false, parent)},
+        {"looped circle", Make(UnitCircle(), true)},
+        {"one point", Make({{{1, 2, 3}}})},
+    };
+    // Lengths around the lanes of four and the blocks the lookups are done in.
+    for (const int count : {0, 1, 3, 4, 5, 15, 63, 64, 65, 130, 257}) {
+        std::vector<float> t(static_cast<std::size_t>(count));
+        Random random(static_cast<std::uint64_t>(count) + 3);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = i % 3 == 0 ? special[(i / 3) % std::size(special)] : random.Range(-0.1f, 1.1f);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " points");
+            std::vector<glm::vec4> out(t.size() + 1, glm::vec4(-7.0f));
+            c.spline->GetWorldPoints().PointsAt(t.data(), count, out.data());
+            for (std::size_t i = 0; i < t.size(); ++i) {
+                SCOPED_TRACE("t = " + std::to_string(t[i]) + " at " + std::to_string(i));
+                EXPECT_EQ(out[i], glm::vec4(c.spline->GetPoint(t[i]), 1.0f));
+            }
+            EXPECT_EQ(out.back(), glm::vec4(-7.0f)); // nothing written past the last
+        }
+    }
 }
 
 // Writes points and loop the way the scene loader does, through the visited references.
