@@ -43,8 +43,8 @@ int MaxParticles(const ParticleSystem& emitter) {
 constexpr int kBlock = 256;
 
 // SplineParameter for t[0 .. count - 1], lane by lane.
-void SplineParameters(const float* __restrict remaining, const float* __restrict start,
-                      int count, bool firstToLast, float* __restrict t) {
+void SplineParameters(const float* __restrict remaining, const float* __restrict start, int count,
+                      bool firstToLast, float* __restrict t) {
     using namespace lanes;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -68,8 +68,8 @@ void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints
     alignas(16) glm::vec4 points[kBlock];
     for (int base = 0; base < count; base += kBlock) {
         const int n = std::min(kBlock, count - base);
-        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n,
-                         firstToLast, t);
+        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n, firstToLast,
+                         t);
         path.PointsAt(t, n, points);
         glm::vec3* __restrict position = live.position + base;
         glm::vec4* __restrict data1 = live.custom1 + base;
@@ -163,8 +163,8 @@ void ParticlesFollowBezier::StrictPass(const LiveParticles& live, int count) {
     alignas(16) glm::vec4 points[kBlock];
     for (int base = 0; base < count; base += kBlock) {
         const int n = std::min(kBlock, count - base);
-        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n,
-                         firstToLast, t);
+        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n, firstToLast,
+                         t);
         path.PointsAt(t, n, points);
         glm::vec3* __restrict position = live.position + base;
         for (int i = 0; i < n; ++i)

@@ -114,7 +114,8 @@ void Spline::WorldPoints::PointsAt(const float* __restrict t, int count,
             const Float4 p = Load(entry);
             const Float4 q = Load(entry + 3);
             const Float4 point = p + (q - p) * Splat(weight[k]);
-            Store(out[base + k], std::bit_cast<Float4>((std::bit_cast<Int4>(point) & kXyz) | kOneInW));
+            Store(out[base + k],
+                  std::bit_cast<Float4>((std::bit_cast<Int4>(point) & kXyz) | kOneInW));
         }
     }
 }

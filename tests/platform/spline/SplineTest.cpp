@@ -230,9 +230,9 @@ TEST_F(SplineTest, PointsAtManyParametersAreTheSingleLookups) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kStep = 1.0f / static_cast<float>(Spline::kTableSize - 1);
-    const float special[] = {0.0f,  1.0f,          -0.0f,         -0.5f,        1.5f,
-                             kInf,  -kInf,         kNaN,          kStep,        1.0f - kStep,
-                             0.5f,  1.0f - 1e-7f,  1e-30f,        3.0f * kStep, 0.999f};
+    const float special[] = {0.0f, 1.0f,         -0.0f,  -0.5f,        1.5f,
+                             kInf, -kInf,        kNaN,   kStep,        1.0f - kStep,
+                             0.5f, 1.0f - 1e-7f, 1e-30f, 3.0f * kStep, 0.999f};
     SceneObject* parent = engine.scene().CreateObject("parent");
     parent->SetLocalPosition({4, -2, 1});
     parent->SetLocalRotation(EulerDegrees({10, 20, 30}));
