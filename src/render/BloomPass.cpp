@@ -81,6 +81,24 @@ void main() {
 }
 )";
 
+// The whole frame over the region light reaches: the background plus the light of a
+// half-size layer plus the glow, written without blending, so the frame is never read.
+// Where the layer holds nothing and the glow is zero the background stays exact.
+constexpr const char* kComposeFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uLayer;
+uniform sampler2D uGlow;
+uniform vec2 uInvSize;
+uniform vec4 uBackground;
+uniform float uGlowScale;
+out vec4 outColor;
+void main() {
+    vec2 uv = gl_FragCoord.xy * uInvSize;
+    vec3 light = texture(uLayer, uv).rgb + uGlowScale * texture(uGlow, uv).rgb;
+    outColor = vec4(uBackground.rgb + light, uBackground.a);
+}
+)";
+
 // How far the glow reaches from what was drawn, in frame pixels: the downsampling tents
 // and the two blurs together spread light about 73 pixels; beyond that it is exactly zero.
 constexpr float kReachPx = 80.0f;
@@ -98,7 +116,8 @@ BloomPass::BloomPass()
     : downsample_("glow downsample", kFullScreenVertex, kDownsampleFragment),
       blur_("glow blur", kFullScreenVertex, kBlurFragment),
       combine_("glow combine", kFullScreenVertex, kCombineFragment),
-      composite_("glow composite", kFullScreenVertex, kCompositeFragment) {
+      composite_("glow composite", kFullScreenVertex, kCompositeFragment),
+      compose_("frame compose", kFullScreenVertex, kComposeFragment) {
     uDownTexel_ = downsample_.Uniform("uTexel");
     uDownSubtract_ = downsample_.Uniform("uSubtract");
     uBlurStep_ = blur_.Uniform("uStep");
@@ -110,6 +129,11 @@ BloomPass::BloomPass()
     combine_.SetSampler("uNear", 1);
     combine_.SetSampler("uFar", 2);
     composite_.SetSampler("uGlow", 1);
+    uComposeInvSize_ = compose_.Uniform("uInvSize");
+    uComposeBackground_ = compose_.Uniform("uBackground");
+    uComposeGlowScale_ = compose_.Uniform("uGlowScale");
+    compose_.SetSampler("uLayer", 0);
+    compose_.SetSampler("uGlow", 1);
     empty_.Create();
 }
 
@@ -191,22 +215,8 @@ void BloomPass::Blur(Level& image, Level& scratch) {
 
 bool BloomPass::Build(GLuint sceneTexture, const float background[3], int widthPx, int heightPx,
                       const PixelRect& drawn, int resolution) {
-    glow_ = PixelRect{};
-    if (drawn.empty())
+    if (!Reach(widthPx, heightPx, drawn, resolution))
         return false;
-    Ensure(widthPx, heightPx, resolution);
-    glow_.Add(drawn);
-    glow_.x0 = std::max(glow_.x0 - kReachPx, 0.0f);
-    glow_.y0 = std::max(glow_.y0 - kReachPx, 0.0f);
-    glow_.x1 = std::min(glow_.x1 + kReachPx, static_cast<float>(widthPx));
-    glow_.y1 = std::min(glow_.y1 + kReachPx, static_cast<float>(heightPx));
-    if (glow_.empty())
-        return false;
-
-    glDisable(GL_BLEND);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_SCISSOR_TEST);
-    glBindVertexArray(empty_.id());
     const float none[3] = {0, 0, 0};
     if (resolution == 0) {
         Downsample(sceneTexture, widthPx, heightPx, half_, background);
@@ -224,12 +234,46 @@ bool BloomPass::Build(GLuint sceneTexture, const float background[3], int widthP
     return true;
 }
 
-void BloomPass::Composite(GLuint framebuffer, float intensity) {
+bool BloomPass::BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx,
+                               const PixelRect& drawn, int resolution) {
+    // At resolution 0 the layer is the half level; at 1 the taps sit a frame pixel off the
+    // centre as they do on the frame, which on the half-size layer is texel centres: the
+    // 2x2 layer texels a quarter texel covers.
+    if (!Reach(widthPx, heightPx, drawn, 1))
+        return false;
+    const float none[3] = {0, 0, 0};
+    if (resolution == 0)
+        Downsample(layerTexture, Half(widthPx), Half(heightPx), quarter_, none);
+    else
+        Downsample(layerTexture, widthPx, heightPx, quarter_, none);
+    Blur(quarter_, quarterScratch_);
+    Downsample(quarter_.texture.id(), quarter_.width, quarter_.height, eighth_, none);
+    Blur(eighth_, eighthScratch_);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    return true;
+}
+
+bool BloomPass::Reach(int widthPx, int heightPx, const PixelRect& drawn, int resolution) {
+    glow_ = PixelRect{};
+    if (drawn.empty())
+        return false;
+    Ensure(widthPx, heightPx, resolution);
+    glow_.Add(drawn);
+    glow_.x0 = std::max(glow_.x0 - kReachPx, 0.0f);
+    glow_.y0 = std::max(glow_.y0 - kReachPx, 0.0f);
+    glow_.x1 = std::min(glow_.x1 + kReachPx, static_cast<float>(widthPx));
+    glow_.y1 = std::min(glow_.y1 + kReachPx, static_cast<float>(heightPx));
     if (glow_.empty())
-        return;
+        return false;
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
     glBindVertexArray(empty_.id());
-    // Both levels into the quarter level's scratch image, over the region the blur wrote;
-    // around it the scratch image is still cleared.
+    return true;
+}
+
+void BloomPass::Combine(float intensity) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);
@@ -245,6 +289,15 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, eighth_.texture.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void BloomPass::Composite(GLuint framebuffer, float intensity) {
+    if (glow_.empty())
+        return;
+    glBindVertexArray(empty_.id());
+    // Both levels into the quarter level's scratch image, over the region the blur wrote;
+    // around it the scratch image is still cleared.
+    Combine(intensity);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
@@ -269,4 +322,41 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
     glBindVertexArray(0);
 }
 
+void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,
+                             const PixelRect& layerDrawn, const float background[4], bool glow,
+                             float intensity) {
+    glow = glow && !glow_.empty();
+    PixelRect area = glow ? glow_ : layerDrawn;
+    if (area.empty())
+        return;
+    glBindVertexArray(empty_.id());
+    if (glow)
+        Combine(intensity);
+    else
+        glEnable(GL_SCISSOR_TEST);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, widthPx, heightPx);
+    const int x0 = std::clamp(static_cast<int>(std::floor(area.x0)), 0, widthPx);
+    const int y0 = std::clamp(static_cast<int>(std::floor(area.y0)), 0, heightPx);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(area.x1)), 0, widthPx);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(area.y1)), 0, heightPx);
+    glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_BLEND);
+    compose_.Use();
+    glUniform2f(uComposeInvSize_, 1.0f / static_cast<float>(widthPx),
+                1.0f / static_cast<float>(heightPx));
+    glUniform4f(uComposeBackground_, background[0], background[1], background[2], background[3]);
+    // Without the glow, the quarter scratch image is not this frame's: weigh it out.
+    glUniform1f(uComposeGlowScale_, glow ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layerTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glow ? quarterScratch_.texture.id() : layerTexture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
 } // namespace wp

@@ -22,6 +22,18 @@ public:
     // Adds the glow built last onto framebuffer, which holds the same scene.
     void Composite(GLuint framebuffer, float intensity);
 
+    // The same glow from a layer at half the frame's size that holds only light (nothing is
+    // subtracted), such as ReducedLayer's; drawn is in frame pixels.
+    bool BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx, const PixelRect& drawn,
+                        int resolution);
+    // Writes the whole frame where light or glow reach, without reading it: the background
+    // plus the layer's light (bilinear, from the half-size layerTexture) plus the glow built
+    // last, when glow is on. layerDrawn (frame pixels) is what the layer holds; elsewhere the
+    // framebuffer must already hold the background. background is 0..1 with alpha.
+    void ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,
+                      const PixelRect& layerDrawn, const float background[4], bool glow,
+                      float intensity);
+
 private:
     struct Level {
         gl::Texture texture;
@@ -37,12 +49,18 @@ private:
     void Downsample(GLuint source, int sourceW, int sourceH, Level& target,
                     const float subtract[3]);
     void Blur(Level& image, Level& scratch);
+    // Sets glow_ from drawn and readies the GL for the levels; false when nothing reaches.
+    bool Reach(int widthPx, int heightPx, const PixelRect& drawn, int resolution);
+    // Both blurred levels weighted into quarterScratch_, over the quarter level's region.
+    void Combine(float intensity);
 
     gl::Program downsample_;
     gl::Program blur_;
     gl::Program combine_;
     gl::Program composite_;
+    gl::Program compose_;
     GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_, uCombineInvSize_, uInvSize_;
+    GLint uComposeInvSize_, uComposeBackground_, uComposeGlowScale_;
     gl::VertexArray empty_;
     // Every glow value lies in 0..1; ten bits a channel, four times the finest step of the
     // 8-bit frame, keep a faint glow from banding at half the memory of half floats.

@@ -74,7 +74,7 @@ FrameView ReducedLayer::ViewOf(const FrameView& frame) const {
     return v;
 }
 
-PixelRect ReducedLayer::AddOnto(GLuint framebuffer, const PixelRect& drawn) {
+PixelRect ReducedLayer::Finish(const PixelRect& drawn) {
     PixelRect out;
     if (drawn.empty())
         return out;
@@ -94,6 +94,13 @@ PixelRect ReducedLayer::AddOnto(GLuint framebuffer, const PixelRect& drawn) {
     out.Add(static_cast<float>(x0) * sx, static_cast<float>(y0) * sy, 0.0f);
     out.Add(std::min(static_cast<float>(x1) * sx, static_cast<float>(frameWidth_)),
             std::min(static_cast<float>(y1) * sy, static_cast<float>(frameHeight_)), 0.0f);
+    return out;
+}
+
+PixelRect ReducedLayer::AddOnto(GLuint framebuffer, const PixelRect& drawn) {
+    const PixelRect out = Finish(drawn);
+    if (out.empty())
+        return out;
     const auto fx0 = static_cast<int>(std::floor(out.x0)),
                fy0 = static_cast<int>(std::floor(out.y0));
     const auto fx1 = static_cast<int>(std::ceil(out.x1)), fy1 = static_cast<int>(std::ceil(out.y1));

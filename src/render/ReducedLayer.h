@@ -22,6 +22,10 @@ public:
     // Adds the layer's pixels within drawn (in layer pixels) onto framebuffer, a frame of
     // the size given to Begin, without touching its alpha; returns drawn in frame pixels.
     PixelRect AddOnto(GLuint framebuffer, const PixelRect& drawn);
+    // Ends a use whose pixels within drawn (layer pixels) another pass reads from texture();
+    // returns what the layer holds in frame pixels (empty when nothing).
+    PixelRect Finish(const PixelRect& drawn);
+    GLuint texture() const { return texture_.id(); }
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 namespace wp {
 
@@ -47,10 +48,19 @@ struct SceneRenderer::Impl {
     MeshPass meshes;
     BloomPass bloom;
     std::unique_ptr<ReducedLayer> reduced; // made when trails are first drawn at reduced size
+    ReducedLayer& Reduced() {
+        if (!reduced)
+            reduced = std::make_unique<ReducedLayer>();
+        return *reduced;
+    }
     std::unique_ptr<TextPass> text;        // made for the first labels: its font atlas is large
     std::vector<Renderer*> renderers;
     std::vector<DrawItem> items;
     bool timing = false;
+    std::optional<GLuint> window;  // may be drawn into straight; see DrawStraightInto
+    GLuint frameFramebuffer = 0;   // where the last frame is
+    bool frameInWindow = false;    // ...which is the window's framebuffer
+    int frameWidth = 0, frameHeight = 0;
     PassSeconds passSeconds{};
     std::clock_t passStart = 0;
 
@@ -81,11 +91,15 @@ RenderSettings& SceneRenderer::settings() {
 }
 
 int SceneRenderer::width() const {
-    return impl_->targets.width();
+    return impl_->frameWidth;
 }
 
 int SceneRenderer::height() const {
-    return impl_->targets.height();
+    return impl_->frameHeight;
+}
+
+void SceneRenderer::DrawStraightInto(std::optional<unsigned> framebuffer) {
+    impl_->window = framebuffer;
 }
 
 void SceneRenderer::SetPassTiming(bool on) {
@@ -104,32 +118,9 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     Impl& m = *impl_;
     const RenderSettings& s = m.settings;
     const bool glow = s.bloom && s.bloomIntensity > 0.0f;
-    m.targets.Ensure(widthPx, heightPx, s.msaaSamples);
     const FrameView view = FrameView::Of(camera, widthPx, heightPx, s.minLineWidthPx);
     Log* log = &scene.engine().log();
     m.StartTiming();
-
-    // A window's GL state may have been changed by others (a GUI library): set all we rely on.
-    glDisable(GL_DITHER);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-    glBindFramebuffer(GL_FRAMEBUFFER, m.targets.sceneFramebuffer());
-    glViewport(0, 0, widthPx, heightPx);
-
-    // Clear with the stored bytes, so the GL's own float-to-byte rounding gives them back
-    // exactly; nothing below writes alpha, which stays the background's.
-    const Rgba8 bg = ToRgba8(camera.backgroundColor);
-    const float background[4] = {
-        static_cast<float>(bg.r) / 255.0f, static_cast<float>(bg.g) / 255.0f,
-        static_cast<float>(bg.b) / 255.0f, static_cast<float>(bg.a) / 255.0f};
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(background[0], background[1], background[2], background[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    m.EndPass(RenderPass::Clear);
 
     m.renderers.clear();
     scene.FindAllOfType(m.renderers);
@@ -153,6 +144,8 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
                 continue;
         } else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(r)) {
             item.mesh = m.meshes.AddSprite(*sprite, view, m.textures, log);
+            if (item.mesh < 0)
+                continue; // invisible
         } else {
             continue;
         }
@@ -162,6 +155,37 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
+    // Bytes as stored, so the GL's own float-to-byte rounding gives them back exactly.
+    const Rgba8 bg = ToRgba8(camera.backgroundColor);
+    const float background[4] = {
+        static_cast<float>(bg.r) / 255.0f, static_cast<float>(bg.g) / 255.0f,
+        static_cast<float>(bg.b) / 255.0f, static_cast<float>(bg.a) / 255.0f};
+
+    // Where all that is drawn is trails at reduced size, the frame is made in one pass from
+    // their layer and the glow built from it: the frame is written once and never read, so
+    // it needs no offscreen image and may go straight into the window.
+    bool onlyReducedTrails = s.trailResolution > 0 && s.msaaSamples <= 1;
+    for (const DrawItem& item : m.items)
+        onlyReducedTrails = onlyReducedTrails && item.emitter && item.emitter->trails.enabled &&
+                            !item.emitterRenderer->renderParticles;
+    if (onlyReducedTrails) {
+        RenderFromLayer(view, background, glow, log);
+        m.textures.Purge();
+        return;
+    }
+
+    m.targets.Ensure(widthPx, heightPx, s.msaaSamples);
+    m.frameWidth = widthPx;
+    m.frameHeight = heightPx;
+    m.frameFramebuffer = m.targets.outputFramebuffer();
+    m.frameInWindow = false;
+    PrepareState(m.targets.sceneFramebuffer(), widthPx, heightPx);
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Nothing below writes alpha, which stays the background's.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    m.EndPass(RenderPass::Clear);
+
     PixelRect drawn;
     m.meshes.Upload(view, drawn);
     m.trails.BeginFrame();
@@ -170,13 +194,12 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
         if (item.emitter) {
             if (s.trailResolution > 0 && item.emitter->trails.enabled) {
                 // Added onto the frame before the particles, as the order asks.
-                if (!m.reduced)
-                    m.reduced = std::make_unique<ReducedLayer>();
-                m.reduced->Begin(widthPx, heightPx, 2);
+                ReducedLayer& layer = m.Reduced();
+                layer.Begin(widthPx, heightPx, 2);
                 PixelRect trailsDrawn;
-                m.trails.Draw(*item.emitter, *item.emitterRenderer, m.reduced->ViewOf(view),
+                m.trails.Draw(*item.emitter, *item.emitterRenderer, layer.ViewOf(view),
                               m.textures, log, s.trailSubdivisions, trailsDrawn);
-                drawn.Add(m.reduced->AddOnto(m.targets.sceneFramebuffer(), trailsDrawn));
+                drawn.Add(layer.AddOnto(m.targets.sceneFramebuffer(), trailsDrawn));
                 glViewport(0, 0, widthPx, heightPx);
             } else {
                 m.trails.Draw(*item.emitter, *item.emitterRenderer, view, m.textures, log,
@@ -206,42 +229,105 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     m.textures.Purge();
 }
 
+void SceneRenderer::PrepareState(unsigned framebuffer, int widthPx, int heightPx) {
+    // A window's GL state may have been changed by others (a GUI library): set all we rely on.
+    glDisable(GL_DITHER);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, widthPx, heightPx);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void SceneRenderer::RenderFromLayer(const FrameView& view, const float background[4], bool glow,
+                                    Log* log) {
+    Impl& m = *impl_;
+    const RenderSettings& s = m.settings;
+    const int widthPx = view.widthPx, heightPx = view.heightPx;
+    m.frameWidth = widthPx;
+    m.frameHeight = heightPx;
+    m.frameInWindow = m.window.has_value();
+    if (m.frameInWindow) {
+        m.frameFramebuffer = *m.window;
+    } else {
+        m.targets.Ensure(widthPx, heightPx, 1);
+        m.frameFramebuffer = m.targets.outputFramebuffer();
+    }
+
+    PrepareState(m.frameFramebuffer, widthPx, heightPx);
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m.EndPass(RenderPass::Clear);
+
+    // Every emitter's trails into one layer: they all add light, so their order does not
+    // change the sum.
+    ReducedLayer& layer = m.Reduced();
+    layer.Begin(widthPx, heightPx, 2);
+    const FrameView layerView = layer.ViewOf(view);
+    m.trails.BeginFrame();
+    PixelRect trailsDrawn;
+    for (const DrawItem& item : m.items)
+        m.trails.Draw(*item.emitter, *item.emitterRenderer, layerView, m.textures, log,
+                      s.trailSubdivisions, trailsDrawn);
+    const PixelRect drawn = layer.Finish(trailsDrawn);
+    glDisable(GL_BLEND);
+    m.EndPass(RenderPass::Trails);
+
+    const bool glowBuilt =
+        glow && m.bloom.BuildFromLayer(layer.texture(), widthPx, heightPx, drawn, s.glowResolution);
+    m.EndPass(RenderPass::Glow);
+    m.bloom.ComposeFrame(m.frameFramebuffer, widthPx, heightPx, layer.texture(), drawn, background,
+                         glowBuilt, s.bloomIntensity);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.frameFramebuffer);
+    glViewport(0, 0, widthPx, heightPx);
+    m.EndPass(RenderPass::Composite);
+}
+
 void SceneRenderer::DrawLabels(std::span<const LabelRequest> labels) {
     Impl& m = *impl_;
-    if (labels.empty() || m.targets.width() == 0)
+    if (labels.empty() || m.frameWidth == 0)
         return;
-    glBindFramebuffer(GL_FRAMEBUFFER, m.targets.outputFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, m.frameFramebuffer);
+    glViewport(0, 0, m.frameWidth, m.frameHeight);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     if (!m.text)
         m.text = std::make_unique<TextPass>();
-    m.text->Draw(labels, m.targets.width(), m.targets.height());
+    m.text->Draw(labels, m.frameWidth, m.frameHeight);
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void SceneRenderer::Present(unsigned framebuffer) const {
-    const FrameTargets& t = impl_->targets;
-    if (t.width() == 0)
+    const Impl& m = *impl_;
+    if (m.frameWidth == 0)
         return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.outputFramebuffer());
+    if (m.frameInWindow && framebuffer == m.frameFramebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        return; // drawn there already
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.frameFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitFramebuffer(0, 0, t.width(), t.height(), 0, 0, t.width(), t.height(), GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, m.frameWidth, m.frameHeight, 0, 0, m.frameWidth, m.frameHeight,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
 void SceneRenderer::ReadPixels(std::vector<std::uint8_t>& rgba) const {
-    const FrameTargets& t = impl_->targets;
-    const auto w = static_cast<std::size_t>(t.width()), h = static_cast<std::size_t>(t.height());
+    const Impl& m = *impl_;
+    const auto w = static_cast<std::size_t>(m.frameWidth), h = static_cast<std::size_t>(m.frameHeight);
     rgba.resize(w * h * 4);
     if (rgba.empty())
         return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.outputFramebuffer());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.frameFramebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(0, 0, m.frameWidth, m.frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     // GL rows run bottom to top.
     const std::size_t stride = w * 4;
     for (std::size_t y = 0; y < h / 2; ++y)

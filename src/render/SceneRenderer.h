@@ -13,12 +13,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace wp {
 
 class Camera;
+struct FrameView;
+class Log;
 class Scene;
 
 // The parts of a frame whose cost is measured apart: the clear, particles with sprites and
@@ -45,8 +48,14 @@ public:
     void Render(const Scene& scene, const Camera& camera, int widthPx, int heightPx);
     // Draws the labels (pixels, origin top left) over the rendered frame.
     void DrawLabels(std::span<const LabelRequest> labels);
-    // Copies the frame into a framebuffer of the same size: 0 is the window's.
+    // Copies the frame into a framebuffer of the same size: 0 is the window's. Nothing to
+    // do when the frame was drawn straight into it.
     void Present(unsigned framebuffer = 0) const;
+    // Lets frames that need no offscreen image (trails alone at reduced size, the lightest
+    // quality) be drawn straight into framebuffer, a window's of the size given to Render,
+    // which saves a copy of the whole frame each; nullopt (the default) always draws
+    // offscreen. Labels and ReadPixels then use that framebuffer.
+    void DrawStraightInto(std::optional<unsigned> framebuffer);
     // The frame as RGBA8, rows from the top, width * height * 4 bytes (rgba is resized;
     // its storage is reused from frame to frame).
     void ReadPixels(std::vector<std::uint8_t>& rgba) const;
@@ -63,6 +72,8 @@ public:
 
 private:
     struct Impl;
+    void PrepareState(unsigned framebuffer, int widthPx, int heightPx);
+    void RenderFromLayer(const FrameView& view, const float background[4], bool glow, Log* log);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -421,6 +421,8 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         // room to spare steps it back up.
         FrameQuality quality(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         SceneRenderer renderer(quality.settings());
+        // The window's own framebuffer: the lightest frames need no copy into it.
+        renderer.DrawStraightInto(0u);
         ImGuiLayer imgui(window.sdl(), SDL_GL_GetCurrentContext(),
                          ImGuiLayer::FontPxFor(window.size().y));
         RunLoop loop(window, sensors, *session, renderer, imgui, std::move(claim.socket),

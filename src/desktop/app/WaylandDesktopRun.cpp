@@ -421,6 +421,8 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         // drawing quality down, room to spare steps it back up.
         FrameQuality quality(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         SceneRenderer renderer(quality.settings());
+        // The window's own framebuffer: the lightest frames need no copy into it.
+        renderer.DrawStraightInto(0u);
         WaylandRunLoop loop(sdl, connection, background, seat, sensors, *session, renderer, quality,
                             signals, std::move(claim.socket), request.output, err);
         loop.SetThemeLease(themeLease.get());
