@@ -81,21 +81,35 @@ void main() {
 }
 )";
 
-// The whole frame over the region light reaches: the background plus the light of a
-// half-size layer plus the glow, written without blending, so the frame is never read.
-// Where the layer holds nothing and the glow is zero the background stays exact.
-constexpr const char* kComposeFragment = R"(#version 300 es
+// The frame where light reaches, at half its size: the background plus the half-size layer's
+// light (texel for texel) plus the glow's two levels. Eight bits, as the frame is: the pass
+// over the whole frame then reads it with the CPU rasterisers' fast 8-bit filtering.
+constexpr const char* kLightFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uLayer;
-uniform sampler2D uGlow;
+uniform sampler2D uNear;
+uniform sampler2D uFar;
 uniform vec2 uInvSize;
 uniform vec4 uBackground;
-uniform float uGlowScale;
+uniform vec2 uWeights;
 out vec4 outColor;
 void main() {
     vec2 uv = gl_FragCoord.xy * uInvSize;
-    vec3 light = texture(uLayer, uv).rgb + uGlowScale * texture(uGlow, uv).rgb;
+    vec3 light = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0).rgb +
+                 texture(uNear, uv).rgb * uWeights.x + texture(uFar, uv).rgb * uWeights.y;
     outColor = vec4(uBackground.rgb + light, uBackground.a);
+}
+)";
+
+// ...spread over the frame with bilinear filtering, written without blending, so the frame
+// is never read. Where all four texels read are the background, so is the pixel, exactly.
+constexpr const char* kSpreadFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uLight;
+in vec2 vUv;
+out vec4 outColor;
+void main() {
+    outColor = texture(uLight, vUv);
 }
 )";
 
@@ -117,7 +131,8 @@ BloomPass::BloomPass()
       blur_("glow blur", kFullScreenVertex, kBlurFragment),
       combine_("glow combine", kFullScreenVertex, kCombineFragment),
       composite_("glow composite", kFullScreenVertex, kCompositeFragment),
-      compose_("frame compose", kFullScreenVertex, kComposeFragment) {
+      light_("frame light", kFullScreenVertex, kLightFragment),
+      spread_("frame spread", kFullScreenVertex, kSpreadFragment) {
     uDownTexel_ = downsample_.Uniform("uTexel");
     uDownSubtract_ = downsample_.Uniform("uSubtract");
     uBlurStep_ = blur_.Uniform("uStep");
@@ -129,11 +144,14 @@ BloomPass::BloomPass()
     combine_.SetSampler("uNear", 1);
     combine_.SetSampler("uFar", 2);
     composite_.SetSampler("uGlow", 1);
-    uComposeInvSize_ = compose_.Uniform("uInvSize");
-    uComposeBackground_ = compose_.Uniform("uBackground");
-    uComposeGlowScale_ = compose_.Uniform("uGlowScale");
-    compose_.SetSampler("uLayer", 0);
-    compose_.SetSampler("uGlow", 1);
+    uLightInvSize_ = light_.Uniform("uInvSize");
+    uLightBackground_ = light_.Uniform("uBackground");
+    uLightWeights_ = light_.Uniform("uWeights");
+
+    light_.SetSampler("uLayer", 0);
+    light_.SetSampler("uNear", 1);
+    light_.SetSampler("uFar", 2);
+    spread_.SetSampler("uLight", 0);
     empty_.Create();
 }
 
@@ -326,37 +344,50 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
                              const PixelRect& layerDrawn, const float background[4], bool glow,
                              float intensity) {
     glow = glow && !glow_.empty();
-    PixelRect area = glow ? glow_ : layerDrawn;
-    if (area.empty())
-        return;
+    if (!glow) {
+        // The layer's light alone, over what it holds.
+        glow_ = layerDrawn;
+        if (glow_.empty())
+            return;
+    }
+    const int w2 = Half(widthPx), h2 = Half(heightPx);
+    if (frameLight_.width != w2 || frameLight_.height != h2) {
+        gl::MakeColorTarget(frameLight_.texture, frameLight_.framebuffer, GL_RGBA8, w2, h2);
+        frameLight_.width = w2;
+        frameLight_.height = h2;
+        frameLight_.divisor = 2;
+    }
     glBindVertexArray(empty_.id());
-    if (glow)
-        Combine(intensity);
-    else
-        glEnable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_SCISSOR_TEST);
+    Region(frameLight_);
+    light_.Use();
+    glUniform2f(uLightInvSize_, 1.0f / static_cast<float>(w2), 1.0f / static_cast<float>(h2));
+    glUniform4f(uLightBackground_, background[0], background[1], background[2], background[3]);
+    glUniform2f(uLightWeights_, glow ? 0.6f * intensity : 0.0f, glow ? 0.9f * intensity : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layerTexture);
+    // Without the glow its weights are zero and these stand in for textures never built.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glow ? quarter_.texture.id() : layerTexture);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, glow ? eighth_.texture.id() : layerTexture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, widthPx, heightPx);
-    const int x0 = std::clamp(static_cast<int>(std::floor(area.x0)), 0, widthPx);
-    const int y0 = std::clamp(static_cast<int>(std::floor(area.y0)), 0, heightPx);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(area.x1)), 0, widthPx);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(area.y1)), 0, heightPx);
+    const int x0 = std::clamp(static_cast<int>(std::floor(glow_.x0)), 0, widthPx);
+    const int y0 = std::clamp(static_cast<int>(std::floor(glow_.y0)), 0, heightPx);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(glow_.x1)), 0, widthPx);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(glow_.y1)), 0, heightPx);
     glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_BLEND);
-    compose_.Use();
-    glUniform2f(uComposeInvSize_, 1.0f / static_cast<float>(widthPx),
-                1.0f / static_cast<float>(heightPx));
-    glUniform4f(uComposeBackground_, background[0], background[1], background[2], background[3]);
-    // Without the glow, the quarter scratch image is not this frame's: weigh it out.
-    glUniform1f(uComposeGlowScale_, glow ? 1.0f : 0.0f);
+    spread_.Use();
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, layerTexture);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glow ? quarterScratch_.texture.id() : layerTexture);
+    glBindTexture(GL_TEXTURE_2D, frameLight_.texture.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 }
+
 } // namespace wp
