@@ -82,34 +82,37 @@ void main() {
 )";
 
 // The frame where light reaches, at half its size: the background plus the half-size layer's
-// light (texel for texel) plus the glow's two levels. Eight bits, as the frame is: the pass
-// over the whole frame then reads it with the CPU rasterisers' fast 8-bit filtering.
+// light (texel for texel) plus the glow's two levels, stored at half its value in ten bits, so
+// light up to twice full white is kept (9 bits a unit, finer than the frame's 8) and clips
+// only after filtering, where the frame would clip it too.
 constexpr const char* kLightFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uLayer;
 uniform sampler2D uNear;
 uniform sampler2D uFar;
 uniform vec2 uInvSize;
-uniform vec4 uBackground;
+uniform vec3 uBackground;
 uniform vec2 uWeights;
 out vec4 outColor;
 void main() {
     vec2 uv = gl_FragCoord.xy * uInvSize;
     vec3 light = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0).rgb +
                  texture(uNear, uv).rgb * uWeights.x + texture(uFar, uv).rgb * uWeights.y;
-    outColor = vec4(uBackground.rgb + light, uBackground.a);
+    outColor = vec4(0.5 * (uBackground + light), 1.0);
 }
 )";
 
 // ...spread over the frame with bilinear filtering, written without blending, so the frame
-// is never read. Where all four texels read are the background, so is the pixel, exactly.
+// is never read. Where all four texels read hold the background, so does the pixel: its
+// bytes survive the ten-bit halving exactly.
 constexpr const char* kSpreadFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uLight;
+uniform float uAlpha;
 in vec2 vUv;
 out vec4 outColor;
 void main() {
-    outColor = texture(uLight, vUv);
+    outColor = vec4(min(2.0 * texture(uLight, vUv).rgb, 1.0), uAlpha);
 }
 )";
 
@@ -151,6 +154,7 @@ BloomPass::BloomPass()
     light_.SetSampler("uLayer", 0);
     light_.SetSampler("uNear", 1);
     light_.SetSampler("uFar", 2);
+    uSpreadAlpha_ = spread_.Uniform("uAlpha");
     spread_.SetSampler("uLight", 0);
     empty_.Create();
 }
@@ -352,7 +356,7 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     }
     const int w2 = Half(widthPx), h2 = Half(heightPx);
     if (frameLight_.width != w2 || frameLight_.height != h2) {
-        gl::MakeColorTarget(frameLight_.texture, frameLight_.framebuffer, GL_RGBA8, w2, h2);
+        gl::MakeColorTarget(frameLight_.texture, frameLight_.framebuffer, GL_RGB10_A2, w2, h2);
         frameLight_.width = w2;
         frameLight_.height = h2;
         frameLight_.divisor = 2;
@@ -364,7 +368,7 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     Region(frameLight_);
     light_.Use();
     glUniform2f(uLightInvSize_, 1.0f / static_cast<float>(w2), 1.0f / static_cast<float>(h2));
-    glUniform4f(uLightBackground_, background[0], background[1], background[2], background[3]);
+    glUniform3f(uLightBackground_, background[0], background[1], background[2]);
     glUniform2f(uLightWeights_, glow ? 0.6f * intensity : 0.0f, glow ? 0.9f * intensity : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layerTexture);
@@ -383,6 +387,7 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     const int y1 = std::clamp(static_cast<int>(std::ceil(glow_.y1)), 0, heightPx);
     glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     spread_.Use();
+    glUniform1f(uSpreadAlpha_, background[3]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frameLight_.texture.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "RenderTestScene.h"
+#include "render/GlTexture.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "platform/engine/SpriteRenderer.h"
@@ -441,6 +442,131 @@ TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
             EXPECT_EQ(half.stray, 0);
             EXPECT_TRUE(half.alphaKept);
         }
+    }
+}
+
+// A frame of half-size trails alone is made in one pass from their layer; anything else on
+// screen (here a sprite left of the view, which adds no pixel) sends the frame the general
+// way, through the offscreen image. Both must give the same picture.
+TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
+    renderer->settings().msaaSamples = 1;
+    renderer->settings().trailResolution = 1;
+    const struct { int w, h; } sizes[] = {{200, 200}, {121, 201}};
+    for (const bool glow : {false, true}) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                         (glow ? " with glow" : ""));
+            renderer = std::make_unique<SceneRenderer>();
+            renderer->settings().msaaSamples = 1;
+            renderer->settings().trailResolution = 1;
+            renderer->settings().bloom = glow;
+            const RgbaF background{0.05f, 0.0f, 0.2f, 0.5f};
+            TestScene scene(background);
+            // Dim enough that nothing saturates: where light clips, the two ways clip it
+            // before and after filtering and may differ there.
+            scene.AddEmitter(ColorSetting::FromGradient(
+                test::TwoKeyGradient({0.3f, 0.15f, 0, 1}, {0.06f, 0.12f, 0.3f, 1})));
+            scene.Run(60);
+            const Image fromLayer = test::RenderScene(*renderer, scene, size.w, size.h);
+            auto* aside = scene.engine.scene().CreateObject("aside")->AddComponent<SpriteRenderer>();
+            aside->size = {0.5f, 0.5f};
+            aside->additive = true;
+            aside->sceneObject().SetPosition({-40, 0, 0});
+            const Image general = test::RenderScene(*renderer, scene, size.w, size.h);
+
+            const Rgba8 bg = ToRgba8(background);
+            ASSERT_GT(general.CountNot(bg), 500);
+            int worst = 0, differ = 0, bgChanged = 0;
+            double total = 0;
+            for (int y = 0; y < general.height; ++y) {
+                for (int x = 0; x < general.width; ++x) {
+                    const Rgba8 a = fromLayer.At(x, y), b = general.At(x, y);
+                    const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                            std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                    worst = std::max(worst, d);
+                    differ += d > 2 ? 1 : 0;
+                    total += d;
+                    // The background stays exact wherever the general way left it.
+                    bgChanged += b == bg && !(a == bg) && d > 1 ? 1 : 0;
+                }
+            }
+            const int pixels = general.width * general.height;
+            // The glow is built from the layer instead of the finished frame and reaches the
+            // frame through one more bilinear step: a level or so here and there.
+            EXPECT_LE(worst, glow ? 6 : 3);
+            EXPECT_LT(differ, glow ? pixels / 50 : pixels / 1000);
+            EXPECT_LT(total / pixels, glow ? 0.5 : 0.1);
+            EXPECT_EQ(bgChanged, 0);
+        }
+    }
+}
+
+// A window's framebuffer handed to DrawStraightInto gets the lightest frames drawn in it
+// directly (Present has nothing to copy), and every other frame copied in by Present; either
+// way it ends up holding what the offscreen frame holds.
+TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
+    const int w = 160, h = 120;
+    gl::Texture windowTexture;
+    gl::Framebuffer window;
+    gl::MakeColorTarget(windowTexture, window, GL_RGBA8, w, h);
+    auto readWindow = [&] {
+        Image img;
+        img.width = w;
+        img.height = h;
+        img.rgba.resize(static_cast<std::size_t>(w * h * 4));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, window.id());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+        return img; // rows bottom up: compared only with each other
+    };
+    auto clearWindow = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, window.id());
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    struct Case {
+        const char* name;
+        int trailResolution;
+        bool sprite;
+        bool straight; // drawn into the window by Render itself
+    };
+    const Case cases[] = {
+        {"half-size trails alone", 1, false, true},
+        {"full-size trails", 0, false, false},
+        {"half-size trails and a sprite", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto offscreen = std::make_unique<SceneRenderer>();
+        auto straight = std::make_unique<SceneRenderer>();
+        for (SceneRenderer* r : {offscreen.get(), straight.get()}) {
+            r->settings().msaaSamples = 1;
+            r->settings().trailResolution = c.trailResolution;
+        }
+        straight->DrawStraightInto(window.id());
+        TestScene scene({0.1f, 0.2f, 0.3f, 1});
+        scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}));
+        if (c.sprite)
+            scene.engine.scene().CreateObject("sprite")->AddComponent<SpriteRenderer>();
+        scene.Run(60);
+
+        offscreen->Render(scene.engine.scene(), *scene.camera, w, h);
+        clearWindow();
+        offscreen->Present(window.id());
+        const Image expected = readWindow();
+        ASSERT_GT(expected.CountNot(ToRgba8(RgbaF{0.1f, 0.2f, 0.3f, 1})), 100);
+
+        clearWindow();
+        straight->Render(scene.engine.scene(), *scene.camera, w, h);
+        const Image afterRender = readWindow();
+        straight->Present(window.id());
+        const Image afterPresent = readWindow();
+        EXPECT_EQ(afterPresent.rgba, expected.rgba);
+        EXPECT_EQ(afterRender.rgba == expected.rgba, c.straight);
+        // ReadPixels reads the frame wherever it was drawn.
+        EXPECT_EQ(test::Capture(*straight).rgba, test::Capture(*offscreen).rgba);
+        offscreen.reset();
+        straight.reset();
     }
 }
 
