@@ -82,22 +82,20 @@ void main() {
 )";
 
 // The frame where light reaches, at half its size: the background plus the half-size layer's
-// light (texel for texel) plus the glow's two levels, stored at half its value in ten bits, so
+// light (texel for texel) plus the glow (its two levels weighted into one), stored at half its value in ten bits, so
 // light up to twice full white is kept (9 bits a unit, finer than the frame's 8) and clips
 // only after filtering, where the frame would clip it too.
 constexpr const char* kLightFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uLayer;
-uniform sampler2D uNear;
-uniform sampler2D uFar;
+uniform sampler2D uGlow;
 uniform vec2 uInvSize;
 uniform vec3 uBackground;
-uniform vec2 uWeights;
+uniform float uGlowScale;
 out vec4 outColor;
 void main() {
-    vec2 uv = gl_FragCoord.xy * uInvSize;
     vec3 light = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0).rgb +
-                 texture(uNear, uv).rgb * uWeights.x + texture(uFar, uv).rgb * uWeights.y;
+                 uGlowScale * texture(uGlow, gl_FragCoord.xy * uInvSize).rgb;
     outColor = vec4(0.5 * (uBackground + light), 1.0);
 }
 )";
@@ -149,11 +147,10 @@ BloomPass::BloomPass()
     composite_.SetSampler("uGlow", 1);
     uLightInvSize_ = light_.Uniform("uInvSize");
     uLightBackground_ = light_.Uniform("uBackground");
-    uLightWeights_ = light_.Uniform("uWeights");
+    uLightGlowScale_ = light_.Uniform("uGlowScale");
 
     light_.SetSampler("uLayer", 0);
-    light_.SetSampler("uNear", 1);
-    light_.SetSampler("uFar", 2);
+    light_.SetSampler("uGlow", 1);
     uSpreadAlpha_ = spread_.Uniform("uAlpha");
     spread_.SetSampler("uLight", 0);
     empty_.Create();
@@ -362,6 +359,8 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
         frameLight_.divisor = 2;
     }
     glBindVertexArray(empty_.id());
+    if (glow)
+        Combine(intensity);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);
@@ -369,14 +368,12 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     light_.Use();
     glUniform2f(uLightInvSize_, 1.0f / static_cast<float>(w2), 1.0f / static_cast<float>(h2));
     glUniform3f(uLightBackground_, background[0], background[1], background[2]);
-    glUniform2f(uLightWeights_, glow ? 0.6f * intensity : 0.0f, glow ? 0.9f * intensity : 0.0f);
+    glUniform1f(uLightGlowScale_, glow ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layerTexture);
-    // Without the glow its weights are zero and these stand in for textures never built.
+    // Without the glow its weight is zero and the layer stands in for a texture never built.
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glow ? quarter_.texture.id() : layerTexture);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, glow ? eighth_.texture.id() : layerTexture);
+    glBindTexture(GL_TEXTURE_2D, glow ? quarterScratch_.texture.id() : layerTexture);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

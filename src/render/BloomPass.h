@@ -61,7 +61,7 @@ private:
     gl::Program light_;
     gl::Program spread_;
     GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_, uCombineInvSize_, uInvSize_;
-    GLint uLightInvSize_, uLightBackground_, uLightWeights_, uSpreadAlpha_;
+    GLint uLightInvSize_, uLightBackground_, uLightGlowScale_, uSpreadAlpha_;
     gl::VertexArray empty_;
     // Every glow value lies in 0..1; ten bits a channel, four times the finest step of the
     // 8-bit frame, keep a faint glow from banding at half the memory of half floats.
