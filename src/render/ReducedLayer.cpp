@@ -46,8 +46,10 @@ void ReducedLayer::Begin(int widthPx, int heightPx, int divisor) {
     if (w != width_ || h != height_ || !texture_) {
         width_ = w;
         height_ = h;
-        // Ten bits a channel: several ribbons add up here before the frame rounds to eight.
-        gl::MakeColorTarget(texture_, framebuffer_, GL_RGB10_A2, w, h);
+        // Eight bits a channel, as the frame has: on a CPU rasteriser blending into ten-bit
+        // pixels cost a sixth more of the trails' time, and the default scene drawn either
+        // way differs by a level or so (SSIM 0.9998).
+        gl::MakeColorTarget(texture_, framebuffer_, GL_RGBA8, w, h);
         dirty_[0] = dirty_[1] = 0;
         dirty_[2] = w;
         dirty_[3] = h;
