@@ -1,0 +1,67 @@
+#!/bin/bash
+# CPU per frame of `wallpaper run` against the classic particle-stream screensaver flurry
+# (xscreensaver-gl-extra, `-preset classic`, drawn on the root window), in turn, on a virtual
+# X server of the given size, on the same two cores and with Mesa's llvmpipe on two threads.
+# Frames are counted by bench/SwapCounter.c, preloaded into both programs; CPU is every
+# thread of the program's process (the rasteriser draws on threads of its own).
+#
+# usage: bench/vs-flurry.sh WALLPAPER [SIZE=1080x1920] [ROUNDS=5] [SECONDS=8]
+# env:   CORES (default 0,1): the cores both programs run on
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+wallpaper=$(realpath "${1:?usage: vs-flurry.sh WALLPAPER [SIZE] [ROUNDS] [SECONDS]}")
+size=${2:-1080x1920}
+rounds=${3:-5}
+seconds=${4:-8}
+cores=${CORES:-0,1}
+flurry=/usr/libexec/xscreensaver/flurry
+for tool in Xvfb "$flurry" gcc taskset; do
+    command -v "$tool" >/dev/null || {
+        echo "vs-flurry: $tool is missing (apt-get install xvfb xscreensaver-gl-extra gcc util-linux)" >&2
+        exit 1
+    }
+done
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+gcc -O2 -shared -fPIC -o "$work/swapcounter.so" "$here/SwapCounter.c" -ldl
+
+display=:$((200 + RANDOM % 500))
+Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Prints milliseconds of CPU per frame of the command, over `seconds` after 3 s of start-up.
+per_frame() {
+    local count=$work/frames pid f0 f1 c0 c1
+    rm -f "$count"
+    SWAP_COUNTER_FILE=$count LD_PRELOAD=$work/swapcounter.so LP_NUM_THREADS=2 \
+        taskset -c "$cores" "$@" >/dev/null 2>&1 &
+    pid=$!
+    sleep 3
+    read -r f0 _ <"$count"
+    c0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    sleep "$seconds"
+    read -r f1 _ <"$count"
+    c1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    awk -v f="$((f1 - f0))" -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.1f %d\n", 1000 * c / hz / f, f }'
+}
+
+w=${size%x*}
+h=${size#*x}
+ratios=()
+echo "round  flurry ms/frame (frames)  wallpaper ms/frame (frames)  wallpaper/flurry"
+for r in $(seq "$rounds"); do
+    read -r fm ff < <(per_frame "$flurry" -root -preset classic)
+    read -r wm wf < <(per_frame "$wallpaper" run --size "${w}x${h}" --prefs "$work/prefs.xml")
+    ratio=$(awk -v a="$wm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')
+    ratios+=("$ratio")
+    printf "%5d  %15s (%4d)  %18s (%4d)  %16s\n" "$r" "$fm" "$ff" "$wm" "$wf" "$ratio"
+done
+printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "median wallpaper/flurry: %.2f (min %.2f, max %.2f)\n", a[int((NR + 1) / 2)], a[1], a[NR] }'
