@@ -2,8 +2,10 @@
 
 #include "platform/engine/Log.h"
 #include "render/GlTexture.h"
+#include "render/MipChain.h"
 
 #include <string>
+#include <vector>
 
 namespace wp {
 
@@ -13,7 +15,22 @@ void Upload(GLuint id, int width, int height, const std::uint8_t* rgba) {
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (HalvesEvenly(width, height)) {
+        // The same texels glGenerateMipmap gives on a CPU rasteriser, without its blit.
+        std::vector<std::uint8_t> above, below;
+        const std::uint8_t* level = rgba;
+        for (GLint i = 1; width > 1 || height > 1; ++i) {
+            HalveRgba(level, width, height, below);
+            width = width > 1 ? width / 2 : 1;
+            height = height > 1 ? height / 2 : 1;
+            glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         below.data());
+            above.swap(below);
+            level = above.data();
+        }
+    } else {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
     // Trails are often a few pixels wide: mipmaps keep a large texture from sparkling.
     gl::SetClampedFiltering(GL_LINEAR_MIPMAP_LINEAR);
 }
