@@ -37,13 +37,20 @@ constexpr float kMinMitreCos = 0.25f;
 
 } // namespace
 
-MeshPass::MeshPass() : program_("meshes", kVertexShader, gl::kTintedTextureFragment) {
-    uProjection_ = program_.Uniform("uProjection");
-    program_.SetSampler("uTexture", 0);
+MeshPass::MeshPass() {
     gl::BindVertexArray(
         vao_, buffer_, sizeof(Vertex),
         {{3, offsetof(Vertex, position)}, {2, offsetof(Vertex, uv)}, {4, offsetof(Vertex, color)}});
     glBindVertexArray(0);
+}
+
+const gl::Program& MeshPass::program() {
+    if (!program_) {
+        program_.emplace("meshes", kVertexShader, gl::kTintedTextureFragment);
+        uProjection_ = program_->Uniform("uProjection");
+        program_->SetSampler("uTexture", 0);
+    }
+    return *program_;
 }
 
 void MeshPass::BeginFrame() {
@@ -210,7 +217,7 @@ void MeshPass::Draw(int item, const FrameView& view) {
     if (item < 0 || item >= static_cast<int>(items_.size()))
         return;
     const Item& it = items_[static_cast<std::size_t>(item)];
-    program_.Use();
+    program().Use();
     glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(view.projection));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, it.texture);

@@ -7,6 +7,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace wp {
@@ -47,8 +48,12 @@ private:
         bool additive = false;
     };
 
-    gl::Program program_;
-    GLint uProjection_;
+    // Linked on the first draw: most scenes have no lines or visible sprites, and linking
+    // costs time and memory on a CPU rasteriser.
+    const gl::Program& program();
+
+    std::optional<gl::Program> program_;
+    GLint uProjection_ = -1;
     gl::VertexArray vao_;
     gl::Buffer buffer_;
     std::size_t bufferCapacity_ = 0;

@@ -34,10 +34,16 @@ void main() {
 
 } // namespace
 
-ParticlePass::ParticlePass() : program_("particles", kVertexShader, gl::kTintedTextureFragment) {
-    uView_ = program_.Uniform("uView");
-    uProjection_ = program_.Uniform("uProjection");
-    program_.SetSampler("uTexture", 0);
+ParticlePass::ParticlePass() = default;
+
+const gl::Program& ParticlePass::program() {
+    if (!program_) {
+        program_.emplace("particles", kVertexShader, gl::kTintedTextureFragment);
+        uView_ = program_->Uniform("uView");
+        uProjection_ = program_->Uniform("uProjection");
+        program_->SetSampler("uTexture", 0);
+    }
+    return *program_;
 }
 
 ParticlePass::~ParticlePass() = default;
@@ -74,7 +80,7 @@ void ParticlePass::Draw(const ParticleSystem& system, const ParticleSystemRender
     glBindTexture(
         GL_TEXTURE_2D,
         textures.Get(renderer.material ? renderer.material->GetTexture("_MainTex") : nullptr, log));
-    program_.Use();
+    program().Use();
     glUniformMatrix4fv(uView_, 1, GL_FALSE, glm::value_ptr(view.view));
     glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(view.projection));
     glEnable(GL_BLEND);

@@ -6,6 +6,7 @@
 #include "render/GlProgram.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wp {
@@ -39,8 +40,12 @@ private:
         std::size_t capacity = 0;
         std::vector<Instance> cpu;
     };
-    gl::Program program_;
-    GLint uView_, uProjection_;
+    // Linked on the first draw: most emitters draw only their trails, and linking costs
+    // time and memory on a CPU rasteriser.
+    const gl::Program& program();
+
+    std::optional<gl::Program> program_;
+    GLint uView_ = -1, uProjection_ = -1;
     std::vector<std::unique_ptr<Batch>> batches_;
     int used_ = 0;
 };
