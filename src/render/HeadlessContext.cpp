@@ -205,4 +205,10 @@ void HeadlessContext::MakeCurrent() {
                                  EglErrorName(eglGetError()) + ")");
 }
 
+void HeadlessContext::Release() {
+    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+        throw std::runtime_error("cannot release the headless OpenGL ES context (" +
+                                 EglErrorName(eglGetError()) + ")");
+}
+
 } // namespace wp

@@ -16,6 +16,8 @@ public:
     HeadlessContext& operator=(const HeadlessContext&) = delete;
 
     void MakeCurrent();
+    // Leaves the context current on no thread, so that another thread can make it current.
+    void Release();
     // Which way was taken and the GL renderer, e.g. "EGL surfaceless: llvmpipe ... OpenGL
     // ES 3.2 Mesa ...".
     const std::string& description() const { return description_; }

@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -78,8 +79,9 @@ std::filesystem::path FramePath(const std::filesystem::path& dir, std::int64_t i
 class FrameSink {
 public:
     FrameSink(OutputKind kind, std::filesystem::path out, glm::ivec2 size, double dtSeconds,
-              const std::string& videoProgram)
-        : kind_(kind), out_(std::move(out)), size_(size) {
+              std::string videoProgram)
+        : kind_(kind), out_(std::move(out)), size_(size), dtSeconds_(dtSeconds),
+          videoProgram_(std::move(videoProgram)) {
         std::error_code ec;
         try {
             if (kind_ == OutputKind::Frames) {
@@ -94,9 +96,13 @@ public:
         } catch (const std::runtime_error& e) {
             throw std::runtime_error(std::string("--out: ") + e.what());
         }
+    }
+
+    // Starts the video encoder, once there is something to draw with.
+    void Start() {
         if (kind_ == OutputKind::Video)
-            video_ = std::make_unique<VideoEncoder>(out_, size_.x, size_.y, 1.0 / dtSeconds,
-                                                    videoProgram);
+            video_ = std::make_unique<VideoEncoder>(out_, size_.x, size_.y, 1.0 / dtSeconds_,
+                                                    videoProgram_);
     }
 
     bool everyFrame() const { return kind_ != OutputKind::Png; }
@@ -135,8 +141,60 @@ private:
     OutputKind kind_;
     std::filesystem::path out_;
     glm::ivec2 size_;
+    double dtSeconds_;
+    std::string videoProgram_;
     std::unique_ptr<VideoEncoder> video_;
     std::int64_t written_ = 0;
+};
+
+// The GL side of a render, the headless context and the renderer, made on a thread of its
+// own while this one loads the scene and warms it up: loading the driver and linking the
+// shaders is most of a one-frame render's start. Take hands them to the calling thread.
+class DrawingStart {
+public:
+    struct Drawing {
+        std::unique_ptr<HeadlessContext> context;
+        std::unique_ptr<SceneRenderer> renderer; // destroyed first, while the context is current
+    };
+
+    DrawingStart() : made_(std::async(std::launch::async, &DrawingStart::Make)) {}
+    DrawingStart(const DrawingStart&) = delete;
+    DrawingStart& operator=(const DrawingStart&) = delete;
+    // A render that stops before Take still waits for the thread, and frees the renderer
+    // with its context current.
+    ~DrawingStart() {
+        if (!made_.valid())
+            return;
+        try {
+            Take();
+        } catch (const std::runtime_error&) {
+            // Nothing was drawn, so why there is no GL does not matter here.
+        }
+    }
+
+    // Waits for the thread; throws std::runtime_error when there is no GL context or the
+    // shaders cannot run. The context is current on this thread after.
+    Drawing Take() {
+        Drawing drawing = made_.get();
+        drawing.context->MakeCurrent();
+        return drawing;
+    }
+
+private:
+    static Drawing Make() {
+        Drawing drawing;
+        drawing.context = std::make_unique<HeadlessContext>();
+        // On a CPU rasteriser multisampling costs a fifth of the memory and most of the time
+        // of a frame, and the trails' soft-edged textures come out the same without it.
+        RenderSettings settings;
+        if (IsSoftwareRasterizer(drawing.context->description()))
+            settings.msaaSamples = 1;
+        drawing.renderer = std::make_unique<SceneRenderer>(settings);
+        drawing.context->Release();
+        return drawing;
+    }
+
+    std::future<Drawing> made_;
 };
 
 } // namespace
@@ -176,6 +234,7 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
         return fail(kUsage, e.what());
     }
 
+    DrawingStart drawingStart;
     SessionOptions options;
     options.showFps = request.showFps;
     std::optional<HeadlessStart> start = StartHeadless(request, options, "wallpaper render", err);
@@ -191,15 +250,20 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
                                 ": has no active camera to render through");
 
     try {
-        HeadlessContext context;
-        // On a CPU rasteriser multisampling costs a fifth of the memory and most of the time
-        // of a frame, and the trails' soft-edged textures come out the same without it.
-        RenderSettings settings;
-        if (IsSoftwareRasterizer(context.description()))
-            settings.msaaSamples = 1;
-        SceneRenderer renderer(settings);
         FrameSink sink(kind, request.out, request.size, request.dtSeconds, request.videoProgram);
+        ProgressBar progress = ProgressBar::ForStandardError(warmupSteps + request.frames);
+        // The events before the first frame set the scene up, so the warm-up already runs
+        // the theme they choose; the warm-up itself draws nothing.
+        if (start->script)
+            start->script->ApplyDue(0, session);
+        for (std::int64_t i = 0; i < warmupSteps; ++i) {
+            session.Step(request.dtSeconds);
+            progress.Update(i + 1);
+        }
 
+        const DrawingStart::Drawing drawing = drawingStart.Take();
+        SceneRenderer& renderer = *drawing.renderer;
+        sink.Start();
         std::vector<std::uint8_t> rgba;
         bool drawnThisFrame = false;
         bool drawnEver = false;
@@ -220,15 +284,6 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
                 renderer.DrawLabels(engine.gui().labels());
         };
 
-        ProgressBar progress = ProgressBar::ForStandardError(warmupSteps + request.frames);
-        // The events before the first frame set the scene up, so the warm-up already runs
-        // the theme they choose; the warm-up itself draws nothing.
-        if (start->script)
-            start->script->ApplyDue(0, session);
-        for (std::int64_t i = 0; i < warmupSteps; ++i) {
-            session.Step(request.dtSeconds);
-            progress.Update(i + 1);
-        }
         for (std::int64_t i = 0; i < request.frames; ++i) {
             if (start->script && i > 0)
                 start->script->ApplyDue(i, session);
