@@ -3,6 +3,8 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -102,6 +104,11 @@ std::vector<Candidate> Candidates(std::vector<std::string>& failures) {
 } // namespace
 
 HeadlessContext::HeadlessContext() {
+    // libepoxy asks whether a GLX context is current before it resolves each GL function,
+    // and with no GLX library loaded it searches the library path for one every time: over
+    // the few hundred functions of a render that is 15-20 ms. With libGL loaded the first
+    // search finds it and the answer (no GLX context) costs nothing after.
+    [[maybe_unused]] static void* const glx = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
     if (!epoxy_has_egl())
         throw std::runtime_error("no headless OpenGL ES context: the EGL library is missing");
 
