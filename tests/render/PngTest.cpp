@@ -60,6 +60,49 @@ TEST(PngTest, WrittenImageReadsBackByteForByte) {
     EXPECT_EQ(t.rgba, rgba);
 }
 
+TEST(PngTest, FramesOfEverySortReadBackByteForByte) {
+    struct Case {
+        const char* name;
+        int w, h;
+        // The bytes of texel i at x, y.
+        std::uint8_t (*byte)(int x, int y, int channel, std::uint32_t noise);
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 1, [](int, int, int c, std::uint32_t) { return std::uint8_t(60 * c); }},
+        {"plain background", 270, 48,
+         [](int, int, int c, std::uint32_t) {
+             return std::uint8_t(c == 2 ? 34 : c == 3 ? 255 : 0);
+         }},
+        {"a line across the background", 301, 97,
+         [](int x, int y, int c, std::uint32_t) {
+             return std::uint8_t(x == y || x == y + 1 ? 200 + c : c == 2 ? 34 : 0);
+         }},
+        {"noise", 37, 19,
+         [](int, int, int c, std::uint32_t n) { return std::uint8_t(n >> (8 * c)); }},
+        {"rows that wrap around a byte", 64, 64,
+         [](int x, int y, int c, std::uint32_t) { return std::uint8_t(250 * y + 7 * x + c); }},
+    };
+    std::uint32_t state = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                state = state * 1664525u + 1013904223u;
+                for (int channel = 0; channel < 4; ++channel)
+                    rgba.push_back(c.byte(x, y, channel, state));
+            }
+        }
+        const std::string path = TempPath("frame.png");
+        WritePng(path, c.w, c.h, rgba);
+        const Texture t = ReadPng(ReadFile(path), "frame.png");
+        std::filesystem::remove(path);
+        EXPECT_EQ(t.width, c.w);
+        EXPECT_EQ(t.height, c.h);
+        EXPECT_EQ(t.rgba, rgba);
+    }
+}
+
 TEST(PngTest, OtherColourTypesDecodeToRgba) {
     const Texture gray = ReadPng(kGray);
     EXPECT_EQ(gray.rgba, (std::vector<std::uint8_t>{0x40, 0x40, 0x40, 255, 0xc0, 0xc0, 0xc0, 255}));
@@ -91,7 +134,7 @@ TEST(PngTest, MalformedBytesAreRefusedWithTheName) {
 }
 
 TEST(PngTest, WriteErrorsNameThePath) {
-    const std::vector<std::uint8_t> pixel = {1, 2, 3, 4};
+    const std::vector<std::uint8_t> pixel(64 * 64 * 4, 9);
     struct Case {
         std::string path;
         int w, h;
@@ -101,6 +144,7 @@ TEST(PngTest, WriteErrorsNameThePath) {
         {"/nonexistent-dir/frame.png", 1, 1, 4}, // cannot open
         {TempPath("short.png"), 2, 2, 4},        // too few bytes for the size
         {TempPath("zero.png"), 0, 1, 0},         // no pixels
+        {"/dev/full", 64, 64, 64 * 64 * 4},      // no room for what is written
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -1,0 +1,66 @@
+// Writing a rendered frame as PNG, the last step of `wallpaper render`: the default scene at
+// 1080x1920 drawn once headless (EGL; Mesa's llvmpipe where there is no GPU), then encoded
+// to a file again and again. Reports the file's size too, since the encoder trades it for
+// time.
+#include "desktop/app/Session.h"
+#include "render/HeadlessContext.h"
+#include "render/Png.h"
+#include "render/SceneRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The default scene after ten simulated seconds, as a render's first frame shows it.
+std::vector<std::uint8_t> DefaultFrame(glm::ivec2 size) {
+    wp::SessionOptions options;
+    options.size = size;
+    options.fixedStep = 1.0f / 60.0f;
+    wp::Session session(options);
+    for (int i = 0; i < 600; ++i)
+        session.Step(0.0);
+    wp::RenderSettings settings;
+    settings.msaaSamples = 1;
+    wp::SceneRenderer renderer(settings);
+    wp::FrameHooks hooks;
+    hooks.render = [&] {
+        renderer.Render(session.engine().scene(), *session.camera(), size.x, size.y);
+    };
+    session.Step(0.0, hooks);
+    std::vector<std::uint8_t> rgba;
+    renderer.ReadPixels(rgba);
+    return rgba;
+}
+
+void BM_WriteFramePng(benchmark::State& state) {
+    const glm::ivec2 size(1080, 1920);
+    std::unique_ptr<wp::HeadlessContext> context;
+    try {
+        context = std::make_unique<wp::HeadlessContext>();
+    } catch (const std::exception& e) {
+        state.SkipWithError((std::string("no headless GL: ") + e.what()).c_str());
+        return;
+    }
+    const std::vector<std::uint8_t> rgba = DefaultFrame(size);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("wp-frame-png-bench-" + std::to_string(::getpid()) + ".png");
+    for (auto _ : state)
+        wp::WritePng(path.string(), size.x, size.y, rgba);
+    std::error_code ec;
+    state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(path, ec)) / 1024.0;
+    std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_WriteFramePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
