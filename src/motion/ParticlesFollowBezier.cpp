@@ -6,6 +6,8 @@
 #include "platform/engine/SceneObject.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace wp {
 
@@ -58,12 +60,45 @@ void SplineParameters(const float* __restrict remaining, const float* __restrict
         t[i] = SplineParameter(remaining[i], start[i], firstToLast);
 }
 
+// w == 0 of either sign, as a float comparison says, tested on the bits where they are.
+bool IsZero(const float& w) {
+    return (std::bit_cast<std::uint32_t>(w) & 0x7fffffffu) == 0;
+}
+
+// One particle of the relaxed pass. kFourFloats reads the position with the float after
+// it (the next particle's x), which every particle but the last one has.
+template <bool kMirrored, bool kFourFloats>
+[[gnu::always_inline]] inline void RelaxParticle(glm::vec3& position, glm::vec4& data1,
+                                                 glm::vec4& data2, const glm::vec4& spline,
+                                                 Random& random, int maxRan) {
+    using namespace lanes;
+    const bool processed = !IsZero(data1.w);
+    const Float4 point = Load(spline); // w = 1: stored as the processed mark
+    Float4 push = point - Load(data1);
+    if constexpr (kMirrored) {
+        if (IsZero(data2.w)) [[unlikely]] {
+            // Once per particle for its whole life.
+            data2 = glm::vec4(MirrorRow(random.Range(0, maxRan)), 1.0f);
+        }
+        push *= Load(data2);
+    }
+    if (processed) {
+        // Pushed twice: the shape is drawn at twice the spline's scale around the particle's
+        // own motion.
+        Float4 p = kFourFloats ? Load(&position.x) : Load3(position);
+        p += push;
+        p += push;
+        Store3(position, p);
+    }
+    // The unmirrored point: the signs flip the push, not the reference.
+    Store(data1, point);
+}
+
 // The per-particle loop of the relaxed pass, on the emitter's arrays in place, compiled
 // once with and once without mirror rows so the hot loop carries no test of the option.
 template <bool kMirrored>
 void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints& path,
                  bool firstToLast, Random& random, int maxRan) {
-    using namespace lanes;
     alignas(16) float t[kBlock];
     alignas(16) glm::vec4 points[kBlock];
     for (int base = 0; base < count; base += kBlock) {
@@ -74,28 +109,15 @@ void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints
         glm::vec3* __restrict position = live.position + base;
         glm::vec4* __restrict data1 = live.custom1 + base;
         glm::vec4* __restrict data2 = live.custom2 + base;
-        for (int i = 0; i < n; ++i) {
-            const bool processed = data1[i].w != 0.0f;
-            const Float4 point = Load(points[i]); // w = 1: stored as the processed mark
-            Float4 push = point - Load(data1[i]);
-            if constexpr (kMirrored) {
-                if (data2[i].w == 0.0f) [[unlikely]] {
-                    // Once per particle for its whole life.
-                    data2[i] = glm::vec4(MirrorRow(random.Range(0, maxRan)), 1.0f);
-                }
-                push *= Load(data2[i]);
-            }
-            if (processed) {
-                // Pushed twice: the shape is drawn at twice the spline's scale around the
-                // particle's own motion.
-                Float4 p = Load3(position[i]);
-                p += push;
-                p += push;
-                Store3(position[i], p);
-            }
-            // The unmirrored point: the signs flip the push, not the reference.
-            Store(data1[i], point);
-        }
+        // Particles with another one after them in the arrays.
+        const int withNext = base + n < count ? n : n - 1;
+        int i = 0;
+        for (; i < withNext; ++i)
+            RelaxParticle<kMirrored, true>(position[i], data1[i], data2[i], points[i], random,
+                                           maxRan);
+        for (; i < n; ++i)
+            RelaxParticle<kMirrored, false>(position[i], data1[i], data2[i], points[i], random,
+                                            maxRan);
     }
 }
 

@@ -233,11 +233,16 @@ TEST_F(ParticlesFollowBezierTest, EveryParticleOfAFullEmitterFollowsTheRuleExact
         std::vector<glm::vec4> data(before.size()), dirs(before.size());
         for (std::size_t i = 0; i < before.size(); ++i) {
             before[i].position = {random.Range(-5.0f, 5.0f), random.Range(-5.0f, 5.0f), 0.25f};
-            // Half processed at some earlier point; a third with a row already drawn.
+            // Half processed at some earlier point; two thirds with a row already drawn. A w
+            // of -0 is still 0: not processed, no row.
             if (i % 2 == 0)
                 data[i] = glm::vec4(random.Range(-9.0f, 9.0f), random.Range(-9.0f, 9.0f), 1, 1);
+            else if (i % 7 == 3)
+                data[i] = glm::vec4(random.Range(-9.0f, 9.0f), 2, 3, -0.0f);
             if (i % 3 != 1)
                 dirs[i] = glm::vec4(rows[random.Range(0, 9)], 1.0f);
+            else if (i % 4 == 0)
+                dirs[i] = glm::vec4(-1, -1, 1, -0.0f);
         }
         emitter->SetParticles(before, static_cast<int>(before.size()));
         emitter->SetCustomSlot(data, CustomSlot::Custom1);
