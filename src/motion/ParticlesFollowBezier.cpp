@@ -39,10 +39,10 @@ int MaxParticles(const ParticleSystem& emitter) {
     return std::max(0, emitter.acceptedMaxParticles());
 }
 
-// Particles are followed a block at a time: their spline parameters four at a time, then
-// the block's points from the spline, then the particles one by one. A block's scratch
-// (5 KB) stays in the nearest cache.
-constexpr int kBlock = 256;
+// Particles are followed a block at a time: their spline parameters and table steps four
+// at a time, then the particles one by one, each with its point. A block's scratch (3 KB)
+// stays in the nearest cache.
+constexpr int kBlock = Spline::WorldPoints::kStepsAtOnce;
 
 // SplineParameter for t[0 .. count - 1], lane by lane.
 void SplineParameters(const float* __restrict remaining, const float* __restrict start, int count,
@@ -69,11 +69,11 @@ bool IsZero(const float& w) {
 // it (the next particle's x), which every particle but the last one has.
 template <bool kMirrored, bool kFourFloats>
 [[gnu::always_inline]] inline void RelaxParticle(glm::vec3& position, glm::vec4& data1,
-                                                 glm::vec4& data2, const glm::vec4& spline,
+                                                 glm::vec4& data2, lanes::Float4 point,
                                                  Random& random, int maxRan) {
     using namespace lanes;
     const bool processed = !IsZero(data1.w);
-    const Float4 point = Load(spline); // w = 1: stored as the processed mark
+    // The point's w = 1 is stored as the processed mark.
     Float4 push = point - Load(data1);
     if constexpr (kMirrored) {
         if (IsZero(data2.w)) [[unlikely]] {
@@ -100,12 +100,12 @@ template <bool kMirrored>
 void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints& path,
                  bool firstToLast, Random& random, int maxRan) {
     alignas(16) float t[kBlock];
-    alignas(16) glm::vec4 points[kBlock];
+    Spline::WorldPoints::Steps steps;
     for (int base = 0; base < count; base += kBlock) {
         const int n = std::min(kBlock, count - base);
         SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n, firstToLast,
                          t);
-        path.PointsAt(t, n, points);
+        path.Locate(t, n, steps);
         glm::vec3* __restrict position = live.position + base;
         glm::vec4* __restrict data1 = live.custom1 + base;
         glm::vec4* __restrict data2 = live.custom2 + base;
@@ -113,11 +113,11 @@ void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints
         const int withNext = base + n < count ? n : n - 1;
         int i = 0;
         for (; i < withNext; ++i)
-            RelaxParticle<kMirrored, true>(position[i], data1[i], data2[i], points[i], random,
-                                           maxRan);
+            RelaxParticle<kMirrored, true>(position[i], data1[i], data2[i], path.PointAt(steps, i),
+                                           random, maxRan);
         for (; i < n; ++i)
-            RelaxParticle<kMirrored, false>(position[i], data1[i], data2[i], points[i], random,
-                                            maxRan);
+            RelaxParticle<kMirrored, false>(position[i], data1[i], data2[i], path.PointAt(steps, i),
+                                            random, maxRan);
     }
 }
 
@@ -182,15 +182,15 @@ void ParticlesFollowBezier::StrictPass(const LiveParticles& live, int count) {
     // The spline's start sits on this object, whichever way the particles run.
     const lanes::Float4 offset = lanes::Load3(anchor->position() - path(0.0f));
     alignas(16) float t[kBlock];
-    alignas(16) glm::vec4 points[kBlock];
+    Spline::WorldPoints::Steps steps;
     for (int base = 0; base < count; base += kBlock) {
         const int n = std::min(kBlock, count - base);
         SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n, firstToLast,
                          t);
-        path.PointsAt(t, n, points);
+        path.Locate(t, n, steps);
         glm::vec3* __restrict position = live.position + base;
         for (int i = 0; i < n; ++i)
-            lanes::Store3(position[i], lanes::Load(points[i]) + offset);
+            lanes::Store3(position[i], path.PointAt(steps, i) + offset);
     }
 }
 

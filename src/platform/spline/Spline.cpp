@@ -1,5 +1,6 @@
 #include "platform/spline/Spline.h"
 
+#include "platform/engine/Assert.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/FloatLanes.h"
 #include "platform/engine/SceneObject.h"
@@ -77,46 +78,27 @@ void Spline::SetLoop(bool value) {
     loop = value; // compared with the built flag on the next query
 }
 
-void Spline::WorldPoints::PointsAt(const float* __restrict t, int count,
-                                   glm::vec4* __restrict out) const {
+void Spline::WorldPoints::Locate(const float* __restrict t, int count,
+                                 Steps& __restrict steps) const {
     using namespace lanes;
-    // A block of table steps at a time, small enough to stay in the nearest cache.
-    constexpr int kBlock = 64;
-    alignas(16) std::int32_t firstFloat[kBlock]; // of the entry before t, in the table
-    alignas(16) float weight[kBlock];
-    constexpr Int4 kXyz = {-1, -1, -1, 0};
-    constexpr Int4 kOneInW = {0, 0, 0, 0x3f800000};
-    const float* __restrict table = &table_->x;
-    for (int base = 0; base < count; base += kBlock) {
-        const int n = std::min(kBlock, count - base);
-        int k = 0;
-        for (; k + 4 <= n; k += 4) {
-            // TableCoordinate, lane by lane.
-            Float4 v = Load(t + base + k);
-            v = v > 0.0f ? v : Splat(0.0f);
-            v = v < 1.0f ? v : Splat(1.0f);
-            const Float4 f = v * kLastIndex;
-            const Int4 i = __builtin_convertvector(f, Int4);
-            const Int4 floats = i + (i << 1);
-            std::memcpy(firstFloat + k, &floats, sizeof floats);
-            Store(weight + k, f - __builtin_convertvector(i, Float4));
-        }
-        for (; k < n; ++k) {
-            const float f = TableCoordinate(t[base + k]);
-            const int i = static_cast<int>(f);
-            firstFloat[k] = 3 * i;
-            weight[k] = f - static_cast<float>(i);
-        }
-        for (k = 0; k < n; ++k) {
-            // Four floats from an entry: its x, y, z and the next one's x, which the mask
-            // drops. The world table's padding entry keeps the last read inside it.
-            const float* entry = table + firstFloat[k];
-            const Float4 p = Load(entry);
-            const Float4 q = Load(entry + 3);
-            const Float4 point = p + (q - p) * Splat(weight[k]);
-            Store(out[base + k],
-                  std::bit_cast<Float4>((std::bit_cast<Int4>(point) & kXyz) | kOneInW));
-        }
+    WP_ASSERT(count <= kStepsAtOnce);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        // TableCoordinate, lane by lane.
+        Float4 v = Load(t + k);
+        v = v > 0.0f ? v : Splat(0.0f);
+        v = v < 1.0f ? v : Splat(1.0f);
+        const Float4 f = v * kLastIndex;
+        const Int4 i = __builtin_convertvector(f, Int4);
+        const Int4 floats = i + (i << 1);
+        std::memcpy(steps.firstFloat + k, &floats, sizeof floats);
+        Store(steps.weight + k, f - __builtin_convertvector(i, Float4));
+    }
+    for (; k < count; ++k) {
+        const float f = TableCoordinate(t[k]);
+        const int i = static_cast<int>(f);
+        steps.firstFloat[k] = 3 * i;
+        steps.weight[k] = f - static_cast<float>(i);
     }
 }
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/FloatLanes.h"
 #include "platform/engine/SceneObject.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -60,10 +62,28 @@ public:
     class WorldPoints {
     public:
         glm::vec3 operator()(float t) const { return Lerp(table_, t); }
-        // The points at t[0] .. t[count - 1] into out, each exactly as operator() gives
-        // it, with w = 1: the clamps and table steps are worked out four at a time before
-        // the lookups. The arrays must not overlap.
-        void PointsAt(const float* t, int count, glm::vec4* out) const;
+        // Many points in two halves, for a loop that does more with each point: Locate
+        // works out where t[0] .. t[count - 1] fall in the table (count at most
+        // kStepsAtOnce), four at a time, and PointAt(steps, k) reads the point at t[k], with
+        // w = 1. Each is exactly the point operator() gives.
+        static constexpr int kStepsAtOnce = 256;
+        struct Steps {
+            alignas(16) std::int32_t firstFloat[kStepsAtOnce]; // of the entry before t
+            alignas(16) float weight[kStepsAtOnce];            // of the entry after it
+        };
+        void Locate(const float* t, int count, Steps& steps) const;
+        lanes::Float4 PointAt(const Steps& steps, int k) const {
+            using namespace lanes;
+            // Four floats from an entry: its x, y, z and the next one's x, which the mask
+            // drops. The world table's padding entry keeps the last read inside it.
+            constexpr Int4 kXyz = {-1, -1, -1, 0};
+            constexpr Int4 kOneInW = {0, 0, 0, 0x3f800000};
+            const float* entry = &table_->x + steps.firstFloat[k];
+            const Float4 p = Load(entry);
+            const Float4 q = Load(entry + 3);
+            const Float4 point = p + (q - p) * Splat(steps.weight[k]);
+            return std::bit_cast<Float4>((std::bit_cast<Int4>(point) & kXyz) | kOneInW);
+        }
 
     private:
         friend class Spline;

@@ -224,9 +224,9 @@ TEST_F(SplineTest, WorldPointsFollowEveryPlacementChange) {
     ExpectVec(line->GetDirection(0.5f), {0, 0, -1}, 1e-4f);
 }
 
-// Many points at once must be each point exactly as one lookup gives it, whatever lane or
-// block a parameter lands in, out-of-range parameters and the table's last step included.
-TEST_F(SplineTest, PointsAtManyParametersAreTheSingleLookups) {
+// Many points at once must be each point exactly as one lookup gives it, whatever lane a
+// parameter lands in, out-of-range parameters and the table's last step included.
+TEST_F(SplineTest, ManyPointsAtOnceAreTheSingleLookups) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kStep = 1.0f / static_cast<float>(Spline::kTableSize - 1);
@@ -245,21 +245,24 @@ TEST_F(SplineTest, PointsAtManyParametersAreTheSingleLookups) {
         {"looped circle", Make(UnitCircle(), true)},
         {"one point", Make({{{1, 2, 3}}})},
     };
-    // Lengths around the lanes of four and the blocks the lookups are done in.
-    for (const int count : {0, 1, 3, 4, 5, 15, 63, 64, 65, 130, 257}) {
+    // Lengths around the lanes of four, up to the most located at once.
+    constexpr int kMost = Spline::WorldPoints::kStepsAtOnce;
+    for (const int count : {0, 1, 3, 4, 5, 15, 63, 64, 65, 130, kMost - 1, kMost}) {
         std::vector<float> t(static_cast<std::size_t>(count));
         Random random(static_cast<std::uint64_t>(count) + 3);
         for (std::size_t i = 0; i < t.size(); ++i)
             t[i] = i % 3 == 0 ? special[(i / 3) % std::size(special)] : random.Range(-0.1f, 1.1f);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " points");
-            std::vector<glm::vec4> out(t.size() + 1, glm::vec4(-7.0f));
-            c.spline->GetWorldPoints().PointsAt(t.data(), count, out.data());
-            for (std::size_t i = 0; i < t.size(); ++i) {
+            const Spline::WorldPoints path = c.spline->GetWorldPoints();
+            Spline::WorldPoints::Steps steps;
+            path.Locate(t.data(), count, steps);
+            for (int i = 0; i < count; ++i) {
                 SCOPED_TRACE("t = " + std::to_string(t[i]) + " at " + std::to_string(i));
-                EXPECT_EQ(out[i], glm::vec4(c.spline->GetPoint(t[i]), 1.0f));
+                const lanes::Float4 point = path.PointAt(steps, i);
+                EXPECT_EQ(glm::vec4(point[0], point[1], point[2], point[3]),
+                          glm::vec4(c.spline->GetPoint(t[i]), 1.0f));
             }
-            EXPECT_EQ(out.back(), glm::vec4(-7.0f)); // nothing written past the last
         }
     }
 }
