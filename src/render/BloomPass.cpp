@@ -114,9 +114,11 @@ void main() {
 }
 )";
 
-// How far the glow reaches from what was drawn, in frame pixels: the downsampling tents
-// and the two blurs together spread light about 73 pixels; beyond that it is exactly zero.
-constexpr float kReachPx = 80.0f;
+// How far the glow is drawn beyond what was drawn, in frame pixels. The downsampling tents
+// and the two blurs spread light over about 73 pixels, but as a bell about 14 pixels wide
+// (one standard deviation): past 56 pixels even a wide area of full white adds less than a
+// fiftieth of a level, which rounds to nothing, and the glow's passes skip that border.
+constexpr float kReachPx = 56.0f;
 // Texels past a level's region that are cleared, so that its blur and the next level's
 // downsample read zero there, never an older frame's light.
 constexpr int kClearMargin = 6;
