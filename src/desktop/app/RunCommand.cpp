@@ -231,6 +231,10 @@ private:
         actions.settingsOpen = [this] { return screen_.isOpen() || settingsWindow_ != nullptr; };
         actions.visible = [this] { return IsVisible(); };
         actions.stop = [this] { quit_ = true; };
+        actions.quality = [this] {
+            return quality_ ? RunQuality{quality_->step(), quality_->stepCount(), quality_->settings()}
+                            : RunQuality{0, 1, renderer_.settings()};
+        };
         return actions;
     }
 

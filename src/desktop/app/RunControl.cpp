@@ -263,6 +263,17 @@ std::string RunControl::Status() {
                        {"source", power.source.empty() ? json(nullptr) : json(power.source)}};
     status["onBattery"] = OnBatteryName(onBattery_);
     status["batteryFrameRate"] = batteryFrameRate_;
+    if (actions_.quality) {
+        const RunQuality q = actions_.quality();
+        const RenderSettings& s = q.settings;
+        status["quality"] = {{"step", q.step},
+                             {"lightestStep", q.steps - 1},
+                             {"multisampling", s.msaaSamples},
+                             {"curveSamples", s.trailSubdivisions},
+                             {"glow", s.bloom && s.bloomIntensity > 0.0f},
+                             {"glowFrom", s.glowResolution == 0 ? "half" : "quarter"},
+                             {"trailsAt", s.trailResolution == 0 ? "full" : "half"}};
+    }
     if (AndroidPreferences::isActive()) {
         const AndroidPreferences& prefs = AndroidPreferences::instance();
         status["theme"] = {{"gradient", prefs.colorGradient},

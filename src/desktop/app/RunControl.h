@@ -8,6 +8,7 @@
 #include "desktop/display/Outputs.h"
 #include "desktop/display/PowerState.h"
 #include "prefs/PreferenceKeyTable.h"
+#include "render/RenderSettings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,12 +40,21 @@ enum class OnBattery : std::int32_t {
 inline constexpr std::int32_t kDefaultBatteryFrameRate = 30;
 inline constexpr std::int32_t kMaxBatteryFrameRate = setting::kDesktopBatteryFps.range.max;
 
+// The drawing quality the frame-rate target has left the renderer at: step 0 is the best,
+// steps - 1 the lightest.
+struct RunQuality {
+    int step = 0;
+    int steps = 1;
+    RenderSettings settings;
+};
+
 // What the loop lets the control do; each may be empty in tests.
 struct RunControlActions {
     std::function<void()> openSettings; // the default settings screen, whatever the taps say
     std::function<bool()> settingsOpen;
     std::function<bool()> visible; // the window can be seen
     std::function<void()> stop;    // end the loop cleanly
+    std::function<RunQuality()> quality;
 };
 
 struct RunControlOptions {

@@ -287,6 +287,9 @@ private:
             return watch_.Visible(Clock::now(), engine_.targetFrameRate());
         };
         actions.stop = [this] { quit_ = true; };
+        actions.quality = [this] {
+            return RunQuality{quality_.step(), quality_.stepCount(), quality_.settings()};
+        };
         return actions;
     }
 

@@ -1,4 +1,5 @@
 #include "desktop/app/RunControl.h"
+#include "render/AdaptiveQuality.h"
 
 #include "desktop/app/Session.h"
 #include "desktop/display/Pacer.h"
@@ -44,6 +45,7 @@ protected:
         actions.settingsOpen = [this] { return settingsOpen_; };
         actions.visible = [this] { return visible_; };
         actions.stop = [this] { ++stops_; };
+        actions.quality = [this] { return quality_; };
         RunControlOptions controlOptions;
         controlOptions.powerSupplyDirectory = dir_.path() / "power";
         controlOptions.powerCheckInterval = std::chrono::milliseconds(0);
@@ -94,6 +96,7 @@ protected:
     int stops_ = 0;
     bool settingsOpen_ = false;
     bool visible_ = true;
+    RunQuality quality_;
 };
 
 TEST_F(RunControlTest, PauseResumeToggleSettingsAndStop) {
@@ -133,6 +136,35 @@ TEST_F(RunControlTest, PauseResumeToggleSettingsAndStop) {
     EXPECT_EQ(settingsOpened_, 1);
     EXPECT_EQ(control_->Handle("stop"), "ok stopping");
     EXPECT_EQ(stops_, 1);
+}
+
+// Status says which drawing quality step the frame-rate target has left the wallpaper at, in
+// the settings' own terms, from the best to the lightest.
+TEST_F(RunControlTest, StatusTellsTheDrawingQualityStep) {
+    Start();
+    const AdaptiveQuality steps{RenderSettings{}};
+    struct Case {
+        int step;
+        int multisampling, curveSamples;
+        const char* glowFrom;
+        const char* trailsAt;
+    };
+    const Case cases[] = {
+        {0, 4, 2, "half", "full"},
+        {steps.stepCount() - 1, 1, 1, "quarter", "half"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        quality_ = {c.step, steps.stepCount(), AdaptiveQuality(RenderSettings{}, c.step).settings()};
+        const Json q = Status()["quality"];
+        EXPECT_EQ(q["step"], c.step);
+        EXPECT_EQ(q["lightestStep"], steps.stepCount() - 1);
+        EXPECT_EQ(q["multisampling"], c.multisampling);
+        EXPECT_EQ(q["curveSamples"], c.curveSamples);
+        EXPECT_EQ(q["glow"], true);
+        EXPECT_EQ(q["glowFrom"], c.glowFrom);
+        EXPECT_EQ(q["trailsAt"], c.trailsAt);
+    }
 }
 
 TEST_F(RunControlTest, StatusTellsPausedAndWhyRatesMonitorAndTheme) {
