@@ -33,6 +33,7 @@
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <malloc.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -356,6 +357,16 @@ private:
     bool quit_ = false;
 };
 
+// Mesa's CPU rasteriser allocates and frees a large buffer on every instanced draw (one a
+// trail group). With glibc's defaults each free handed the pages back to the kernel and the
+// next draw had them faulted in again, zeroed: hundreds of brk calls a second and an eighth
+// of the CPU of a 540x960 frame. A wallpaper runs all day: keep freed memory for reuse. The
+// process's peak stays what it was; only that peak is kept rather than given back.
+void KeepFreedMemoryForReuse() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 } // namespace
 
 int RunRunCommand(const RunRequest& request, std::ostream& err) {
@@ -385,6 +396,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
     }
     if (request.desktop && request.output)
         EndWithSupervisor();
+    KeepFreedMemoryForReuse();
     // The Wayland background speaks to the compositor itself; SDL's windows cannot be one.
     if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland)
         return RunWaylandDesktop(request, err);
