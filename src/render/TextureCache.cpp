@@ -4,6 +4,7 @@
 #include "render/GlTexture.h"
 #include "render/MipChain.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,20 +54,31 @@ GLuint TextureCache::Get(const TextureRef& t, Log* log) {
 
     e.owner = t;
     e.texture.Reset();
+    std::vector<std::uint8_t> made;
+    if (t->rgba.empty() && t->decode) {
+        try {
+            made = t->decode();
+        } catch (const std::exception& error) {
+            if (log)
+                log->Warning("texture \"" + t->name + "\" is drawn white: " + error.what());
+            return white_.id();
+        }
+    }
+    const std::vector<std::uint8_t>& rgba = made.empty() ? t->rgba : made;
     const std::size_t expected =
         t->width > 0 && t->height > 0
             ? static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height) * 4
             : 0;
-    if (expected == 0 || t->rgba.size() != expected) {
+    if (expected == 0 || rgba.size() != expected) {
         if (log) {
             log->Warning("texture \"" + t->name +
-                         "\" is drawn white: " + std::to_string(t->rgba.size()) +
+                         "\" is drawn white: " + std::to_string(rgba.size()) +
                          " bytes of pixels do not make a " + std::to_string(t->width) + "x" +
                          std::to_string(t->height) + " RGBA image");
         }
         return white_.id();
     }
-    Upload(e.texture.Create(), t->width, t->height, t->rgba.data());
+    Upload(e.texture.Create(), t->width, t->height, rgba.data());
     return e.texture.id();
 }
 

@@ -32,8 +32,16 @@ std::shared_ptr<PreferenceStore> ReadIntoMemory(const std::filesystem::path& pat
     }
 }
 
+// Decoded once here, so that a bad file fails the load, then kept as its file bytes: a
+// scene lists all its themes' textures and shows one, and the renderer decodes the pixels
+// again only for the texture it uploads.
 TextureRef DecodePng(const std::string& name, std::span<const std::uint8_t> bytes) {
-    return std::make_shared<const Texture>(ReadPng(bytes, name));
+    Texture texture = ReadPng(bytes, name);
+    texture.rgba = std::vector<std::uint8_t>(); // gives the memory back
+    texture.decode =
+        [file = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()),
+         name] { return ReadPng(*file, name).rgba; };
+    return std::make_shared<const Texture>(std::move(texture));
 }
 
 } // namespace

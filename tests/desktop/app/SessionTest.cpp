@@ -6,6 +6,7 @@
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceTestDir.h"
 #include "prefs/PreferenceXml.h"
+#include "scene/Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,25 @@ TEST(SessionTest, TheEmbeddedSceneLoadsWithItsTexturesAndRunsCleanly) {
     EXPECT_GT(LiveParticles(session.engine().scene()), 0);
     for (const LogLine& line : session.engine().log().lines())
         EXPECT_EQ(line.level, LogLevel::Info) << line.text;
+}
+
+TEST(SessionTest, SceneTexturesKeepTheirFileAndMakeTheirPixelsWhenAsked) {
+    Session session(Headless());
+    ASSERT_TRUE(Manager::isActive());
+    const std::vector<TextureRef>& textures = Manager::instance().parTextures;
+    ASSERT_FALSE(textures.empty());
+    for (const TextureRef& t : textures) {
+        SCOPED_TRACE(t->name);
+        EXPECT_TRUE(t->rgba.empty());
+        ASSERT_TRUE(t->decode);
+        const std::vector<std::uint8_t> pixels = t->decode();
+        EXPECT_EQ(pixels.size(), static_cast<std::size_t>(t->width) * t->height * 4);
+        EXPECT_GT(t->width, 1);
+        EXPECT_GT(t->height, 1);
+        // Not one flat colour: the trail's fade across is in it.
+        EXPECT_NE(std::set<std::uint8_t>(pixels.begin(), pixels.end()).size(), 1u);
+        EXPECT_EQ(t->decode(), pixels);
+    }
 }
 
 TEST(SessionTest, APreferenceFileInMemoryIsReadButNeverWritten) {
