@@ -286,7 +286,7 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
         std::int32_t kept = 0;
         if (!thin) {
             for (int k = 0; k < count; ++k) {
-                const glm::vec4& p = v.Point(i, k);
+                const glm::vec4 p = v.Point(i, k);
                 view.Cover(drawn, glm::vec3(f.toView * glm::vec4(glm::vec3(p), 1.0f)), radius);
                 b.cpuPoints.push_back(p);
             }
@@ -297,7 +297,7 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
             int last = 0;
             float lastTime = v.now;
             for (int k = 1; k <= count; ++k) {
-                const glm::vec4& p = v.Point(i, k - 1);
+                const glm::vec4 p = v.Point(i, k - 1);
                 const glm::vec2 d = px[k] - px[last];
                 const bool tooClose = glm::dot(d, d) < minSegment2;
                 if (k == count) {

@@ -67,21 +67,66 @@ float Curve::MaxValue() const {
 
 // ---- Trail rings ----------------------------------------------------------------------
 
+namespace {
+constexpr std::int32_t kLine = TrailLine::kPoints;
+
+// Whether a point's difference from its line's anchor keeps its value in half floats:
+// finite and within the largest half (NaN fails the comparison).
+bool FitsHalves(const glm::vec4& d) {
+    return std::abs(d.x) <= kHalfMax && std::abs(d.y) <= kHalfMax && std::abs(d.z) <= kHalfMax &&
+           std::abs(d.w) <= kHalfMax;
+}
+
+// The oldest point of a trail has moved on to slot `tail` of its ring of `ringSize` slots,
+// `inLine` its place in its line (kLine: it has just left the line before). Skips empty
+// slots to the next line, and on entering a line copies that line's times into `times`.
+[[gnu::noinline]] void MoveTail(const TrailLine* ring, std::int32_t ringSize, float* times,
+                                std::int32_t& tail, std::int32_t& inLine, std::int32_t& span) {
+    if (inLine == kLine) {
+        inLine = 0;
+    } else if (ring[tail / kLine].offsets[static_cast<std::size_t>(inLine)][3] ==
+               TrailLine::kNoPoint) {
+        span -= kLine - inLine; // empty slots run to the end of their line
+        tail += kLine - inLine;
+        if (tail == ringSize)
+            tail = 0;
+        inLine = 0;
+    } else {
+        return;
+    }
+    const TrailLine& line = ring[tail / kLine];
+    for (std::size_t q = 0; q < kLine; ++q)
+        times[q] = line.anchor.w + FromHalf(line.offsets[q][3]);
+}
+} // namespace
+
+int TrailView::SlotPastEmptySlots(int i, int k) const {
+    const int ringSize = linesPerTrail * kLine;
+    const TrailLine* ring =
+        lines + static_cast<std::size_t>(i) * static_cast<std::size_t>(linesPerTrail);
+    // Empty slots are rare (a line closed early on a jump), so a walk is fine here.
+    int r = head[i];
+    for (int seen = 0;; r = r == 0 ? ringSize - 1 : r - 1) {
+        if (ring[r / kLine].offsets[static_cast<std::size_t>(r % kLine)][3] == TrailLine::kNoPoint)
+            continue;
+        if (seen++ == k)
+            return r;
+    }
+}
+
 void ParticleSystem::TrailRings::Allocate(int trailCount, int points) {
     pointsPerTrail = points;
-    ringSize = (points + kLine - 1) / kLine * kLine;
+    // Five slots beyond the points kept, rounded up to whole lines.
+    linesPerTrail = (points + kLine - 1 + kLine - 1) / kLine;
+    ringSize = linesPerTrail * kLine;
     allocated = trailCount;
     const auto n = static_cast<std::size_t>(trailCount);
-    // Three spare points let the rings start on a 64-byte line; with whole-line rings
-    // every ring then does.
-    storage.assign(n * static_cast<std::size_t>(ringSize) + 3, glm::vec4(0.0f));
-    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
-    ringOffset = ((64 - address % 64) % 64) / sizeof(glm::vec4);
+    lines.assign(n * static_cast<std::size_t>(linesPerTrail), TrailLine{});
     head.assign(n, ringSize - 1);
     count.assign(n, 0);
+    span.assign(n, 0);
     newest.assign(n, glm::vec3(0.0f));
-    oldestTimes.assign(n, glm::vec4(0.0f));
-    oldestCached.assign(n, 0);
+    tailTimes.assign(n, TailTimes{});
 }
 
 void ParticleSystem::TrailRings::Release() {
@@ -89,122 +134,122 @@ void ParticleSystem::TrailRings::Release() {
 }
 
 std::size_t ParticleSystem::TrailRings::bytes() const {
-    return storage.capacity() * sizeof(glm::vec4) + head.capacity() * sizeof(std::int32_t) +
-           count.capacity() * sizeof(std::int32_t) + newest.capacity() * sizeof(glm::vec3) +
-           oldestTimes.capacity() * sizeof(glm::vec4) +
-           oldestCached.capacity() * sizeof(std::int32_t);
+    return lines.capacity() * sizeof(TrailLine) +
+           (head.capacity() + count.capacity() + span.capacity()) * sizeof(std::int32_t) +
+           newest.capacity() * sizeof(glm::vec3) + tailTimes.capacity() * sizeof(TailTimes);
 }
 
 void ParticleSystem::TrailRings::Reset(int i) {
     const auto k = static_cast<std::size_t>(i);
-    head[k] = ringSize - 1; // the first point lands on slot 0, line aligned
+    head[k] = ringSize - 1; // the first point lands on slot 0
     count[k] = 0;
-    oldestCached[k] = 0;
+    span[k] = 0;
 }
 
 void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
     const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
-    const std::int32_t n = src.count[f], h = src.head[f];
-    // Only the points kept, at the same slots: the head and the tail stay as they were.
+    const std::int32_t n = src.count[f], h = src.head[f], s = src.span[f];
+    // Only the lines that hold the trail, at the same places: head and tail stay as they were.
     if (n > 0) {
-        const auto size = static_cast<std::size_t>(ringSize);
-        const glm::vec4* in = src.rings() + f * size;
-        glm::vec4* out = rings() + t * size;
-        const std::int32_t tail = h - (n - 1);
-        if (tail >= 0) {
-            std::memcpy(out + tail, in + tail, static_cast<std::size_t>(n) * sizeof(glm::vec4));
+        const TrailLine* in = src.ring(from);
+        TrailLine* out = ring(to);
+        std::int32_t tail = h - (s - 1);
+        if (tail < 0)
+            tail += ringSize;
+        const std::int32_t first = tail / kLine, last = h / kLine;
+        if (tail <= h) {
+            std::memcpy(out + first, in + first,
+                        static_cast<std::size_t>(last - first + 1) * sizeof(TrailLine));
         } else {
-            std::memcpy(out, in, static_cast<std::size_t>(h + 1) * sizeof(glm::vec4));
-            const auto wrapped = static_cast<std::size_t>(-tail);
-            std::memcpy(out + size - wrapped, in + size - wrapped, wrapped * sizeof(glm::vec4));
+            std::memcpy(out + first, in + first,
+                        static_cast<std::size_t>(linesPerTrail - first) * sizeof(TrailLine));
+            std::memcpy(out, in, static_cast<std::size_t>(last + 1) * sizeof(TrailLine));
         }
     }
     head[t] = h;
     count[t] = n;
+    span[t] = s;
     newest[t] = src.newest[f];
-    oldestTimes[t] = src.oldestTimes[f];
-    oldestCached[t] = src.oldestCached[f];
+    tailTimes[t] = src.tailTimes[f];
 }
 
 void ParticleSystem::TrailRings::Describe(TrailView& v, int trailCount) const {
     v.trailCount = trailCount;
-    v.capacityPerTrail = ringSize;
-    v.points = rings();
+    v.linesPerTrail = linesPerTrail;
+    v.lines = lines.data();
     v.head = head.data();
     v.pointCount = count.data();
+    v.slotSpan = span.data();
 }
 
 template <bool kRecord>
 void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, float now,
                                         float lifetime, float minDistance2) {
     // One pass over every trail on raw arrays; it runs for every particle every frame. Per
-    // trail it reads only dense arrays and writes one ring slot: the ring itself is read
-    // once per kCachedOldest dropped points, to refill the cache of the oldest times.
+    // trail it reads dense arrays and writes one ring slot: the ring's oldest line is read
+    // once per line of points dropped, into the copy of its times.
     const float oldestKept = now - lifetime;
     const std::int32_t size = ringSize;
     const std::int32_t most = pointsPerTrail;
-    glm::vec4* ringBase = rings();
+    const auto perTrail = static_cast<std::size_t>(linesPerTrail);
+    TrailLine* lineBase = lines.data();
     std::int32_t* newestSlots = head.data();
     std::int32_t* counts = count.data();
+    std::int32_t* spans = span.data();
     glm::vec3* newestPoints = newest.data();
-    // Kept in memory as floats, written and read one float at a time: a vec4 copy in a
-    // register would be rebuilt through the stack whenever an entry is picked by index.
-    float* cachedTimes = oldestTimes.empty() ? nullptr : &oldestTimes[0].x; // none yet: orphans
-    std::int32_t* cachedCounts = oldestCached.data();
-    // The ring lines a trail will touch are a whole ring apart from one trail to the next:
-    // ask for them a few trails early so that at many trails the loop does not wait.
+    TailTimes* tails = tailTimes.data();
+    // The lines a trail will touch are a whole ring apart from one trail to the next: ask
+    // for them a few trails early so that at many trails the loop does not wait.
     constexpr int kAhead = 8;
 
     for (int i = 0; i < trailCount; ++i) {
         const auto t = static_cast<std::size_t>(i);
         if (i + kAhead < trailCount) {
             const auto ahead = t + kAhead;
-            const glm::vec4* aheadRing = ringBase + ahead * static_cast<std::size_t>(size);
+            const TrailLine* aheadRing = lineBase + ahead * perTrail;
             std::int32_t next = newestSlots[ahead] + 1;
-            if (next >= size)
+            if (next == size)
                 next = 0;
-            __builtin_prefetch(aheadRing + next, 1);
-            if (cachedCounts[ahead] <= 1) {
-                std::int32_t tail = newestSlots[ahead] - (counts[ahead] - 1);
-                if (tail < 0)
-                    tail += size;
-                __builtin_prefetch(aheadRing + tail, 0);
-            }
+            __builtin_prefetch(aheadRing + next / kLine, 1);
+            std::int32_t tail = newestSlots[ahead] - spans[ahead] + 2; // after one drop
+            if (tail < 0)
+                tail += size;
+            if (tail >= size)
+                tail -= size;
+            if (tail % kLine == 0) // that drop enters this line and reads its times
+                __builtin_prefetch(aheadRing + tail / kLine, 0);
         }
-        glm::vec4* ring = ringBase + t * static_cast<std::size_t>(size);
-        float* times = cachedTimes + 4 * t;
+        if (i + 2 * kAhead < trailCount)
+            __builtin_prefetch(tails + t + 2 * kAhead, 1);
+        TrailLine* ring = lineBase + t * perTrail;
+        float* times = tails[t].data();
         std::int32_t n = counts[t];
-        std::int32_t cached = cachedCounts[t];
+        std::int32_t s = spans[t];
         std::int32_t h = newestSlots[t];
+        // The oldest point's slot, and its place in its line.
+        std::int32_t tail = h - (s - 1);
+        if (tail < 0)
+            tail += size;
+        std::int32_t tailInLine =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(tail) % kLine);
 
-        // Drops the oldest point; the cache of oldest times loses its first entry with it.
-        auto dropOldest = [&] {
+        // Drops the oldest point; past the end of its line or with empty slots about, the
+        // rest is out of line.
+        auto dropOldest = [&]() __attribute__((always_inline)) {
             --n;
-            if (cached > 0) {
-                times[0] = times[1];
-                times[1] = times[2];
-                times[2] = times[3];
-                --cached;
+            --s;
+            if (n == 0) {
+                s = 0;
+                return;
             }
+            if (++tail == size)
+                tail = 0;
+            if (++tailInLine == kLine || s > n)
+                MoveTail(ring, size, times, tail, tailInLine, s);
         };
 
-        while (n > 0) {
-            if (cached == 0) {
-                // Refill the cache from the tail up to the end of its line: one line read
-                // per kCachedOldest points dropped.
-                std::int32_t tail = h - (n - 1);
-                if (tail < 0)
-                    tail += size;
-                const std::int32_t toLineEnd = kLine - tail % kLine;
-                const std::int32_t fill = std::min({n, kCachedOldest, toLineEnd});
-                for (std::int32_t j = 0; j < fill; ++j)
-                    times[j] = ring[tail + j].w;
-                cached = fill;
-            }
-            if (times[0] >= oldestKept)
-                break;
+        while (n > 0 && times[tailInLine] < oldestKept)
             dropOldest();
-        }
 
         if constexpr (kRecord) {
             const glm::vec3 p = heads[t];
@@ -212,19 +257,53 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
             if (n == 0 || glm::dot(d, d) >= minDistance2) {
                 if (n == most)
                     dropOldest();
-                if (++h >= size)
-                    h = 0;
-                ring[h] = glm::vec4(p, now);
-                newestPoints[t] = p;
+                const glm::vec4 point(p, now);
+                std::int32_t r = h + 1;
+                if (r == size)
+                    r = 0;
+                auto j = static_cast<std::int32_t>(static_cast<std::uint32_t>(r) % kLine);
+                std::int32_t advance = 1; // slots the head moves
+                // An empty trail starts a line wherever it is: nothing else in it is live.
+                bool startsLine = n == 0 || j == 0;
+                Half4 offset{};
+                if (!startsLine) {
+                    TrailLine& line = ring[r / kLine];
+                    const glm::vec4 d4 = point - line.anchor;
+                    if (FitsHalves(d4)) [[likely]] {
+                        offset = ToHalf4(d4);
+                    } else {
+                        // Too far from the anchor (or not finite): the line ends here and
+                        // its other slots stay empty.
+                        for (std::int32_t q = j; q < kLine; ++q)
+                            line.offsets[static_cast<std::size_t>(q)][3] = TrailLine::kNoPoint;
+                        advance += kLine - j;
+                        r += kLine - j;
+                        if (r == size)
+                            r = 0;
+                        j = 0;
+                        startsLine = true;
+                    }
+                }
+                TrailLine& line = ring[r / kLine];
+                if (startsLine) {
+                    // The rest of the new line must hold no point of the trail.
+                    while (n > 0 && s + advance + (kLine - 1 - j) > size)
+                        dropOldest();
+                    line.anchor = point;
+                }
+                line.offsets[static_cast<std::size_t>(j)] = offset;
+                s = n == 0 ? 1 : s + advance;
                 ++n;
-                // While the cache holds every point, the new one joins it.
-                if (cached == n - 1 && cached < kCachedOldest)
-                    times[cached++] = now;
-                newestSlots[t] = h;
+                h = r;
+                newestPoints[t] = p;
+                // The oldest point shares the line: its copy of the times follows.
+                if (s <= j + 1)
+                    times[j] = line.anchor.w + FromHalf(offset[3]);
             }
         }
         counts[t] = n;
-        cachedCounts[t] = cached;
+        spans[t] = s;
+        newestSlots[t] = h;
     }
 }
 

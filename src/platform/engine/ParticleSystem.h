@@ -8,6 +8,7 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Gradient.h"
+#include "platform/engine/HalfFloat.h"
 #include "platform/engine/Random.h"
 
 #include <glm/mat3x3.hpp>
@@ -16,6 +17,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -96,22 +98,36 @@ struct TrailSettings {
     int maxPointsPerTrail = 64;     // storage bound per particle
 };
 
+// One 64-byte line of a trail ring: up to kPoints recorded points of one trail, each
+// stored as its difference from the line's anchor in half floats. The anchor is the first
+// point written into the line, exactly (its own slot holds zeros). A slot whose time is
+// kNoPoint holds no point: the line was closed early because a point did not fit.
+struct alignas(64) TrailLine {
+    static constexpr int kPoints = 6;
+    static constexpr Half kNoPoint = 0xffff; // never made by ToHalf (a NaN it does not give)
+    glm::vec4 anchor{0.0f};                  // xyz in trail space, w time recorded
+    std::array<Half4, kPoints> offsets{};    // x, y, z, time minus the anchor's
+    glm::vec4 Point(int slot) const { return anchor + FromHalf4(offsets[slot]); }
+};
+static_assert(sizeof(TrailLine) == 64);
+
 // What the renderer reads to draw trails, valid until the emitter next changes (the next
 // simulation step, Emit, SetParticles, Clear). The engine fills it after the frame's trail
 // recording, so between that and the next frame it shows this frame's state.
 //
-// Trail i (0 <= i < trailCount) has pointCount[i] recorded points (0..capacityPerTrail);
-// Point(i, 0) is the newest, Point(i, pointCount[i] - 1) the oldest. A point is xyz =
-// position in trail space, w = the emitter time when it was recorded. A trail is drawn
-// from headPositions[i] (the particle's current position, in trail space) through
-// Point(i, 0), Point(i, 1), ... to the oldest point. Recorded points are never older than
-// lifetime: age = now - w, and u = age / lifetime (0 head .. 1 tail) is the suggested
-// parameter along the trail for colorOverTrail and widthOverTrail, so the look depends
-// on time, not on the frame rate.
-// Storage, for readers that walk it themselves: trail i's points sit in its ring,
-// points[i * capacityPerTrail ... + capacityPerTrail - 1], the newest at slot head[i], older
-// ones at head - 1, head - 2, ... wrapping at the ring's end. capacityPerTrail may exceed
-// the most points a trail keeps (trails.maxPointsPerTrail): rings are whole cache lines.
+// Trail i (0 <= i < trailCount) has pointCount[i] recorded points (0..most points a trail
+// keeps); Point(i, 0) is the newest, Point(i, pointCount[i] - 1) the oldest. A point is xyz
+// = position in trail space, w = the emitter time when it was recorded, each within a
+// 2048th of its distance (in space and in time) from the first point of its ring line,
+// which is at most five recordings older. A trail is drawn from headPositions[i] (the
+// particle's current position, in trail space) through Point(i, 0), Point(i, 1), ... to
+// the oldest point. Recorded points are never older than lifetime: age = now - w, and u =
+// age / lifetime (0 head .. 1 tail) is the suggested parameter along the trail for
+// colorOverTrail and widthOverTrail, so the look depends on time, not on the frame rate.
+// Storage: trail i's ring is lines[i * linesPerTrail ... + linesPerTrail - 1], slot s in
+// line s / TrailLine::kPoints; the newest point is at slot head[i], older ones at head - 1,
+// head - 2, ... wrapping at the ring's end. slotSpan[i] slots from the oldest point to the
+// newest hold the trail; it exceeds pointCount[i] only when a line was closed early.
 // Trail space is world space when trails.worldSpace is on; otherwise the emitter object's
 // local space. Either way world = pointsToWorld * (p, 1).
 // Colour of trail i: trails.colorOverLifetime.Evaluate(normalisedAge[i],
@@ -120,10 +136,11 @@ struct TrailSettings {
 // trails.sizeAffectsWidth.
 struct TrailView {
     int trailCount = 0;
-    int capacityPerTrail = 0;
-    const glm::vec4* points = nullptr;
+    int linesPerTrail = 0;
+    const TrailLine* lines = nullptr;
     const std::int32_t* head = nullptr;
     const std::int32_t* pointCount = nullptr;
+    const std::int32_t* slotSpan = nullptr;
     const glm::vec3* headPositions = nullptr;
     const float* normalisedAge = nullptr; // 1 - remaining / start lifetime, 0..1
     const float* size = nullptr;          // the particle's size, world units
@@ -133,13 +150,20 @@ struct TrailView {
     glm::mat4 pointsToWorld{1.0f};
 
     // The k-th newest recorded point of trail i, 0 <= k < pointCount[i].
-    const glm::vec4& Point(int i, int k) const {
-        int r = head[i] - k;
+    glm::vec4 Point(int i, int k) const {
+        const int ringSize = linesPerTrail * TrailLine::kPoints;
+        int r = slotSpan[i] == pointCount[i] ? head[i] - k : SlotPastEmptySlots(i, k);
         if (r < 0)
-            r += capacityPerTrail;
-        return points[static_cast<std::size_t>(i) * static_cast<std::size_t>(capacityPerTrail) +
-                      static_cast<std::size_t>(r)];
+            r += ringSize;
+        return lines[static_cast<std::size_t>(i) * static_cast<std::size_t>(linesPerTrail) +
+                     static_cast<std::size_t>(r / TrailLine::kPoints)]
+            .Point(r % TrailLine::kPoints);
     }
+
+private:
+    // The slot of the k-th newest point of a trail with empty slots (possibly negative: add
+    // the ring size).
+    int SlotPastEmptySlots(int i, int k) const;
 };
 
 // The blend factor (0..1) for two-colour and two-gradient settings of a particle.
@@ -233,28 +257,36 @@ private:
     friend class ParticleSystemRenderer;
 
     // The recorded points of many trails; see TrailView for the layout. A ring is whole
-    // 64-byte lines, so the points a frame appends to a trail share the line it last wrote
-    // (four frames in a row), and the oldest points' times are read a line at a time into
-    // a small cache: per trail a frame writes one ring slot and reads a few dense words.
+    // 64-byte lines of six points, so a frame appending to a trail writes into the line it
+    // last wrote (six frames in a row), and the times of the oldest points are read a line
+    // at a time into a small copy: per trail a frame writes one ring slot and reads a few
+    // dense words. A ring has at least five slots more than the points it keeps, so the
+    // line the head starts holds no live point of an older turn round the ring.
     struct TrailRings {
-        static constexpr std::int32_t kLine = 4; // points per cache line
-        static constexpr std::int32_t kCachedOldest = 4;
-        int pointsPerTrail = 0;         // most points a trail keeps
-        int ringSize = 0;               // slots per trail: pointsPerTrail rounded up to whole lines
-        int allocated = 0;              // trails allocated
-        std::vector<glm::vec4> storage; // the rings, from ringOffset on (line aligned)
-        std::size_t ringOffset = 0;
+        static constexpr std::int32_t kLine = TrailLine::kPoints;
+        // The times of the points in the line that holds a trail's oldest point, decoded.
+        using TailTimes = std::array<float, kLine>;
+        int pointsPerTrail = 0; // most points a trail keeps
+        int linesPerTrail = 0;
+        int ringSize = 0;  // slots per trail
+        int allocated = 0; // trails allocated
+        std::vector<TrailLine> lines;
         std::vector<std::int32_t> head;  // slot of the newest point
         std::vector<std::int32_t> count; // points kept
-        std::vector<glm::vec3> newest;   // the newest point's position, for the distance test
-        // The times of the oldest points, oldest first: oldestCached of them.
-        std::vector<glm::vec4> oldestTimes;
-        std::vector<std::int32_t> oldestCached;
+        std::vector<std::int32_t> span;  // slots from the oldest point to the newest
+        std::vector<glm::vec3> newest; // the newest point's position, exact, for the distance test
+        std::vector<TailTimes> tailTimes;
 
         void Allocate(int trailCount, int points);
         void Release();
-        glm::vec4* rings() { return storage.data() + ringOffset; }
-        const glm::vec4* rings() const { return storage.data() + ringOffset; }
+        TrailLine* ring(int i) {
+            return lines.data() +
+                   static_cast<std::size_t>(i) * static_cast<std::size_t>(linesPerTrail);
+        }
+        const TrailLine* ring(int i) const {
+            return lines.data() +
+                   static_cast<std::size_t>(i) * static_cast<std::size_t>(linesPerTrail);
+        }
         void Reset(int i);
         // Copies trail `from` of src over trail `to` of this set (same ring size).
         void Copy(const TrailRings& src, int from, int to);

@@ -11,7 +11,9 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -342,7 +344,8 @@ TEST_F(ParticleSystemTest, OrphanRingsAreMadeOnlyForTrailsThatOutliveTheirPartic
     ParticleSystem* emitter = Add(ps);
     emitter->Emit(1);
     Run(30);
-    const std::size_t ring = 64 * sizeof(glm::vec4); // maxPointsPerTrail's default
+    // maxPointsPerTrail's default: 64 points and five spare slots, in lines of six.
+    const std::size_t ring = 12 * sizeof(TrailLine);
     const std::size_t dying = emitter->storageBytes();
     EXPECT_GE(dying, 1000 * ring);
     EXPECT_LE(dying, 1000 * (ring + 160)); // the rings and a little per particle
@@ -372,7 +375,9 @@ TEST_F(ParticleSystemTest, TrailDiesWithItsParticleUnlessAskedOtherwise) {
         }
         ASSERT_EQ(orphans.trailCount, 1);
         EXPECT_NEAR(orphans.normalisedAge[0], 1.0f, 1e-3f);
-        EXPECT_EQ(orphans.headPositions[0], glm::vec3(orphans.Point(0, 0)));
+        // The head is exact; the stored point is within its half-float precision.
+        const glm::vec3 newest = glm::vec3(orphans.Point(0, 0));
+        EXPECT_LE(glm::distance(orphans.headPositions[0], newest), 2.5e-4f);
         Run(31);
         EXPECT_EQ(emitter->orphanTrailView().trailCount, 0);
         emitter->sceneObject().Destroy();
@@ -573,6 +578,191 @@ TEST_F(ParticleSystemTest, GrowingMaxParticlesKeepsParticlesAndTrails) {
     emitter->main.maxParticles = 3;
     Run(1);
     EXPECT_EQ(emitter->particleCount(), 3);
+}
+
+// A still particle whose trail records every frame (no minimum distance) wherever the test
+// puts it, so each case lays the trail's points down one by one.
+class TrailStorageTest : public ParticleSystemTest {
+protected:
+    ParticleSystem* StillEmitter(int maxPoints) {
+        auto ps = QuietEmitter();
+        ps->main.startSpeed = {0, 0};
+        ps->trails.enabled = true;
+        ps->trails.lifetime = 1000;
+        ps->trails.minVertexDistance = 0;
+        ps->trails.maxPointsPerTrail = maxPoints;
+        ParticleSystem* emitter = Add(ps);
+        emitter->Emit(1);
+        return emitter;
+    }
+    // Puts particle i at p and runs a frame; returns the time the point was recorded at.
+    float Record(ParticleSystem* emitter, const glm::vec3& p, int i = 0) {
+        emitter->liveParticles().position[i] = p;
+        Run(1);
+        return emitter->emitterTime();
+    }
+};
+
+// Every point of a trail, newest first, is the recorded one within a 2048th of its distance
+// from a point at most five recordings older (plus the float's own rounding), in space and
+// in time.
+void ExpectTrail(const TrailView& v, int i, const std::vector<glm::vec4>& recorded,
+                 float stepLength) {
+    ASSERT_EQ(v.pointCount[i], static_cast<int>(recorded.size()));
+    for (int k = 0; k < v.pointCount[i]; ++k) {
+        SCOPED_TRACE("point " + std::to_string(k));
+        const glm::vec4 want = recorded[recorded.size() - 1 - static_cast<std::size_t>(k)];
+        const glm::vec4 got = v.Point(i, k);
+        for (int c = 0; c < 4; ++c) {
+            const float step = c == 3 ? kStep : stepLength;
+            const float bound = 5 * step / 2048 + std::abs(want[c]) * 1.2e-7f;
+            if (std::isnan(want[c]))
+                EXPECT_TRUE(std::isnan(got[c])) << "component " << c;
+            else if (std::isinf(want[c]))
+                EXPECT_EQ(got[c], want[c]) << "component " << c;
+            else
+                EXPECT_NEAR(got[c], want[c], bound) << "component " << c;
+        }
+    }
+}
+
+TEST_F(TrailStorageTest, PointsKeepTheirPrecisionAtEveryMagnitude) {
+    struct Case {
+        glm::vec3 origin;
+        float step; // distance moved each frame
+    };
+    const Case cases[] = {{{0, 0, 0}, 0.001f},      {{0, 0, 0}, 0.1f},
+                          {{1000, -50, 3}, 0.01f},  {{-3e4f, 2e4f, 1e5f}, 1.0f},
+                          {{1e6f, 0, -1e6f}, 0.5f}, {{5, 5, 5}, 1000.0f},
+                          {{0, 0, 0}, 12000.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(c.step));
+        ParticleSystem* emitter = StillEmitter(64);
+        std::vector<glm::vec4> recorded;
+        for (int f = 0; f < 40; ++f) {
+            // A curve, so no component's offsets are all the same.
+            const float a = 0.3f * static_cast<float>(f);
+            const glm::vec3 p =
+                c.origin + c.step * glm::vec3(static_cast<float>(f), std::sin(a), -std::cos(a));
+            recorded.emplace_back(p, Record(emitter, p));
+        }
+        ExpectTrail(emitter->trailView(), 0, recorded, c.step * 1.5f);
+        emitter->sceneObject().Destroy();
+    }
+}
+
+// Quarter steps from anchors at most five recordings back are exact halves, so these
+// trails come back bit for bit: any slot or line mixed up across a wrap shows.
+TEST_F(TrailStorageTest, RingWrapsAcrossLinesKeepingTheNewestPoints) {
+    struct Case {
+        int maxPoints;
+        int frames;
+    };
+    const Case cases[] = {{1, 20},  {4, 3},   {4, 50},  {6, 13},  {7, 40},   {64, 63},
+                          {64, 64}, {64, 65}, {64, 72}, {64, 73}, {64, 200}, {100, 333}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("keeping " + std::to_string(c.maxPoints) + ", frames " +
+                     std::to_string(c.frames));
+        ParticleSystem* emitter = StillEmitter(c.maxPoints);
+        std::vector<glm::vec3> recorded;
+        for (int f = 0; f < c.frames; ++f) {
+            const float x = 0.25f * static_cast<float>(f);
+            const glm::vec3 p(100.0f + x, -x, f % 2 == 0 ? 0.5f : 0.0f);
+            recorded.push_back(p);
+            Record(emitter, p);
+        }
+        const TrailView v = emitter->trailView();
+        const int kept = std::min(c.maxPoints, c.frames);
+        ASSERT_EQ(v.pointCount[0], kept);
+        for (int k = 0; k < kept; ++k)
+            EXPECT_EQ(glm::vec3(v.Point(0, k)), recorded[recorded.size() - 1 - k]) << k;
+        emitter->sceneObject().Destroy();
+    }
+}
+
+// A point too far from its line's anchor for half floats (or infinite) starts the next
+// line early; the trail still holds every recent point, in order, and heals once the
+// short line has left the ring. (No point is recorded after a NaN: no distance from it is
+// ever far enough.)
+TEST_F(TrailStorageTest, AJumpBeyondHalfFloatsStartsANewLine) {
+    struct Case {
+        int jumpAt;       // frame of the jump
+        glm::vec3 jumpTo; // where the particle jumps and goes on from
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{1, {70000, 0, 0}},  {2, {0, -1e6f, 0}},   {3, {0, 0, 3e38f}},
+                          {4, {70000, 0, 0}},  {5, {1e9f, 1e9f, 0}}, {6, {65600, 0, 0}},
+                          {9, {-70000, 0, 0}}, {30, {0, 2e5f, 0}},   {3, {inf, 0, 0}},
+                          {70, {0, 0, -inf}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("jump at " + std::to_string(c.jumpAt) + " to " + std::to_string(c.jumpTo.x) +
+                     ", " + std::to_string(c.jumpTo.y) + ", " + std::to_string(c.jumpTo.z));
+        constexpr int kMost = 20;
+        ParticleSystem* emitter = StillEmitter(kMost);
+        std::vector<glm::vec4> recorded;
+        for (int f = 0; f < 120; ++f) {
+            // An infinite place lasts one frame; a finite jump is where the particle goes
+            // on from.
+            const bool finite = std::isfinite(c.jumpTo.x + c.jumpTo.y + c.jumpTo.z);
+            const bool jumped = finite ? f >= c.jumpAt : f == c.jumpAt;
+            const glm::vec3 p = (jumped ? c.jumpTo : glm::vec3(0.0f)) +
+                                glm::vec3(0.25f * static_cast<float>(f), 0.0f, 0.0f);
+            recorded.emplace_back(p, Record(emitter, p));
+            const TrailView v = emitter->trailView();
+            // While a short line is in the ring the trail may keep up to five points fewer.
+            const int want = std::min(f + 1, kMost);
+            ASSERT_GE(v.pointCount[0], want - 5) << "frame " << f;
+            ASSERT_LE(v.pointCount[0], want) << "frame " << f;
+            const std::vector<glm::vec4> newest(recorded.end() - v.pointCount[0], recorded.end());
+            SCOPED_TRACE("frame " + std::to_string(f));
+            ExpectTrail(v, 0, newest, 0.25f);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        // Long after the jump the trail is whole again.
+        EXPECT_EQ(emitter->trailView().pointCount[0], kMost);
+        EXPECT_EQ(emitter->trailView().slotSpan[0], kMost);
+        emitter->sceneObject().Destroy();
+    }
+}
+
+// A dying particle's trail is copied into the orphan rings, and the last live particle's
+// trail moves into the dead one's place: both copies keep every point, whether the
+// trail wraps round its ring or not.
+TEST_F(TrailStorageTest, CopiedTrailsKeepTheirPoints) {
+    for (int frames : {5, 12, 40, 64, 69, 70, 75, 150}) {
+        SCOPED_TRACE("frames " + std::to_string(frames));
+        ParticleSystem* emitter = StillEmitter(64);
+        emitter->trails.dieWithParticles = false;
+        emitter->Emit(1);
+        std::vector<glm::vec3> first, second;
+        for (int f = 0; f < frames; ++f) {
+            const float x = 0.25f * static_cast<float>(f);
+            first.emplace_back(x, 1.0f, 0.0f);
+            second.emplace_back(-x, 0.0f, 2.0f);
+            emitter->liveParticles().position[1] = second.back();
+            Record(emitter, first.back());
+        }
+        // The first particle dies this frame: the second takes its place.
+        std::vector<Particle> records = Particles(*emitter);
+        records[0].remainingLifetime = 1e-4f;
+        emitter->SetParticles(records, 2);
+        second.emplace_back(-0.25f * static_cast<float>(frames), 0.0f, 2.0f);
+        emitter->liveParticles().position[1] = second.back();
+        Run(1);
+        ASSERT_EQ(emitter->particleCount(), 1);
+        const TrailView live = emitter->trailView();
+        const TrailView orphans = emitter->orphanTrailView();
+        ASSERT_EQ(orphans.trailCount, 1);
+        const int kept = std::min(frames, 64);
+        ASSERT_EQ(orphans.pointCount[0], kept);
+        ASSERT_EQ(live.pointCount[0], std::min(frames + 1, 64));
+        for (int k = 0; k < kept; ++k)
+            EXPECT_EQ(glm::vec3(orphans.Point(0, k)), first[first.size() - 1 - k]) << k;
+        for (int k = 0; k < live.pointCount[0]; ++k)
+            EXPECT_EQ(glm::vec3(live.Point(0, k)), second[second.size() - 1 - k]) << k;
+        emitter->sceneObject().Destroy();
+    }
 }
 
 TEST(CurveTest, EvaluatesLinearlyAndClampsAtTheEnds) {
