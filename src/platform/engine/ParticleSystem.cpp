@@ -72,9 +72,8 @@ constexpr std::int32_t kLine = TrailLine::kPoints;
 
 // Whether a point's difference from its line's anchor keeps its value in half floats:
 // finite and within the largest half (NaN fails the comparison).
-bool FitsHalves(const glm::vec4& d) {
-    return std::abs(d.x) <= kHalfMax && std::abs(d.y) <= kHalfMax && std::abs(d.z) <= kHalfMax &&
-           std::abs(d.w) <= kHalfMax;
+bool FitsHalves(const glm::vec3& d) {
+    return std::abs(d.x) <= kHalfMax && std::abs(d.y) <= kHalfMax && std::abs(d.z) <= kHalfMax;
 }
 
 // The oldest point of a trail has moved on to slot `tail` of its ring of `ringSize` slots,
@@ -84,8 +83,7 @@ bool FitsHalves(const glm::vec4& d) {
                                 std::int32_t& tail, std::int32_t& inLine, std::int32_t& span) {
     if (inLine == kLine) {
         inLine = 0;
-    } else if (ring[tail / kLine].offsets[static_cast<std::size_t>(inLine)][3] ==
-               TrailLine::kNoPoint) {
+    } else if (!ring[tail / kLine].HoldsPoint(inLine)) {
         span -= kLine - inLine; // empty slots run to the end of their line
         tail += kLine - inLine;
         if (tail == ringSize)
@@ -95,8 +93,10 @@ bool FitsHalves(const glm::vec4& d) {
         return;
     }
     const TrailLine& line = ring[tail / kLine];
-    for (std::size_t q = 0; q < kLine; ++q)
-        times[q] = line.anchor.w + FromHalf(line.offsets[q][3]);
+    const float step = line.TimeStep();
+    times[0] = line.anchor.w;
+    for (int q = 1; q < kLine; ++q)
+        times[q] = line.anchor.w + static_cast<float>(line.Steps(q)) * step;
 }
 } // namespace
 
@@ -107,7 +107,7 @@ int TrailView::SlotPastEmptySlots(int i, int k) const {
     // Empty slots are rare (a line closed early on a jump), so a walk is fine here.
     int r = head[i];
     for (int seen = 0;; r = r == 0 ? ringSize - 1 : r - 1) {
-        if (ring[r / kLine].offsets[static_cast<std::size_t>(r % kLine)][3] == TrailLine::kNoPoint)
+        if (!ring[r / kLine].HoldsPoint(r % kLine))
             continue;
         if (seen++ == k)
             return r;
@@ -263,19 +263,36 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                     r = 0;
                 auto j = static_cast<std::int32_t>(static_cast<std::uint32_t>(r) % kLine);
                 std::int32_t advance = 1; // slots the head moves
-                // An empty trail starts a line wherever it is: nothing else in it is live.
-                bool startsLine = n == 0 || j == 0;
-                Half4 offset{};
+                bool startsLine = j == 0;
+                if (n == 0 && !startsLine) {
+                    // An empty trail starts on the next line: nothing in the ring is live.
+                    r += kLine - j;
+                    if (r == size)
+                        r = 0;
+                    j = 0;
+                    startsLine = true;
+                }
                 if (!startsLine) {
                     TrailLine& line = ring[r / kLine];
-                    const glm::vec4 d4 = point - line.anchor;
-                    if (FitsHalves(d4)) [[likely]] {
-                        offset = ToHalf4(d4);
+                    const glm::vec3 d3 = p - glm::vec3(line.anchor);
+                    // Times only grow, and a later float is a whole number of the earlier
+                    // one's steps: exact in double.
+                    const double steps = (static_cast<double>(now) - line.anchor.w) /
+                                         static_cast<double>(line.TimeStep());
+                    const auto slot = static_cast<std::size_t>(j - 1);
+                    if (FitsHalves(d3) && steps >= 0.0 && steps < TrailLine::kNoPoint) [[likely]] {
+                        const Half4 halves = ToHalf4(glm::vec4(d3, 0.0f));
+                        line.offsets[slot] = {halves[0], halves[1], halves[2]};
+                        const auto n24 = static_cast<std::uint32_t>(steps);
+                        line.stepsLow[slot] = static_cast<std::uint16_t>(n24);
+                        line.stepsHigh[slot] = static_cast<std::uint8_t>(n24 >> 16);
                     } else {
-                        // Too far from the anchor (or not finite): the line ends here and
-                        // its other slots stay empty.
-                        for (std::int32_t q = j; q < kLine; ++q)
-                            line.offsets[static_cast<std::size_t>(q)][3] = TrailLine::kNoPoint;
+                        // Too far from the anchor (or not finite, or too long after it): the
+                        // line ends here and its other slots stay empty.
+                        for (std::size_t q = slot; q < kLine - 1; ++q) {
+                            line.stepsLow[q] = 0xffff;
+                            line.stepsHigh[q] = 0xff;
+                        }
                         advance += kLine - j;
                         r += kLine - j;
                         if (r == size)
@@ -284,21 +301,19 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                         startsLine = true;
                     }
                 }
-                TrailLine& line = ring[r / kLine];
                 if (startsLine) {
                     // The rest of the new line must hold no point of the trail.
-                    while (n > 0 && s + advance + (kLine - 1 - j) > size)
+                    while (n > 0 && s + advance + (kLine - 1) > size)
                         dropOldest();
-                    line.anchor = point;
+                    ring[r / kLine].anchor = point;
                 }
-                line.offsets[static_cast<std::size_t>(j)] = offset;
                 s = n == 0 ? 1 : s + advance;
                 ++n;
                 h = r;
                 newestPoints[t] = p;
                 // The oldest point shares the line: its copy of the times follows.
                 if (s <= j + 1)
-                    times[j] = line.anchor.w + FromHalf(offset[3]);
+                    times[j] = now;
             }
         }
         counts[t] = n;

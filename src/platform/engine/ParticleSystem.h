@@ -18,6 +18,7 @@
 #include <glm/vec4.hpp>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -98,16 +99,37 @@ struct TrailSettings {
     int maxPointsPerTrail = 64;     // storage bound per particle
 };
 
-// One 64-byte line of a trail ring: up to kPoints recorded points of one trail, each
-// stored as its difference from the line's anchor in half floats. The anchor is the first
-// point written into the line, exactly (its own slot holds zeros). A slot whose time is
-// kNoPoint holds no point: the line was closed early because a point did not fit.
+// One 64-byte line of a trail ring: up to kPoints recorded points of one trail. Slot 0 is
+// the anchor, the line's first point, exact; slot j > 0 holds its point's x, y, z minus the
+// anchor's in half floats, and its time as a whole number of the anchor time's float steps
+// (exact: a later time is such a multiple). A slot whose step count is kNoPoint holds no
+// point: the line was closed early because a point did not fit.
 struct alignas(64) TrailLine {
     static constexpr int kPoints = 6;
-    static constexpr Half kNoPoint = 0xffff; // never made by ToHalf (a NaN it does not give)
-    glm::vec4 anchor{0.0f};                  // xyz in trail space, w time recorded
-    std::array<Half4, kPoints> offsets{};    // x, y, z, time minus the anchor's
-    glm::vec4 Point(int slot) const { return anchor + FromHalf4(offsets[slot]); }
+    static constexpr std::uint32_t kNoPoint = 0xffffff;
+    glm::vec4 anchor{0.0f}; // xyz in trail space, w time recorded
+    std::array<std::array<Half, 3>, kPoints - 1>
+        offsets{};                                     // slots 1..5: x, y, z minus the anchor's
+    std::array<std::uint16_t, kPoints - 1> stepsLow{}; // slots 1..5: the time's step count,
+    std::array<std::uint8_t, kPoints - 1> stepsHigh{}; // low 16 and high 8 bits
+
+    // The float step of the anchor's time: a time t >= anchor.w is anchor.w + n * step.
+    float TimeStep() const {
+        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(anchor.w) + 1u) - anchor.w;
+    }
+    std::uint32_t Steps(int slot) const {
+        const auto j = static_cast<std::size_t>(slot - 1);
+        return stepsLow[j] | static_cast<std::uint32_t>(stepsHigh[j]) << 16;
+    }
+    bool HoldsPoint(int slot) const { return slot == 0 || Steps(slot) != kNoPoint; }
+    glm::vec4 Point(int slot) const {
+        if (slot == 0)
+            return anchor;
+        const auto j = static_cast<std::size_t>(slot - 1);
+        const glm::vec4 d = FromHalf4({offsets[j][0], offsets[j][1], offsets[j][2], 0});
+        return {glm::vec3(anchor) + glm::vec3(d),
+                anchor.w + static_cast<float>(Steps(slot)) * TimeStep()};
+    }
 };
 static_assert(sizeof(TrailLine) == 64);
 
@@ -117,9 +139,9 @@ static_assert(sizeof(TrailLine) == 64);
 //
 // Trail i (0 <= i < trailCount) has pointCount[i] recorded points (0..most points a trail
 // keeps); Point(i, 0) is the newest, Point(i, pointCount[i] - 1) the oldest. A point is xyz
-// = position in trail space, w = the emitter time when it was recorded, each within a
-// 2048th of its distance (in space and in time) from the first point of its ring line,
-// which is at most five recordings older. A trail is drawn from headPositions[i] (the
+// = position in trail space, within a 2048th of its distance from the first point of its
+// ring line (at most five recordings older), w = the emitter time when it was recorded,
+// exactly. A trail is drawn from headPositions[i] (the
 // particle's current position, in trail space) through Point(i, 0), Point(i, 1), ... to
 // the oldest point. Recorded points are never older than lifetime: age = now - w, and u =
 // age / lifetime (0 head .. 1 tail) is the suggested parameter along the trail for

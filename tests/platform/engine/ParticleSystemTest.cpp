@@ -603,9 +603,9 @@ protected:
     }
 };
 
-// Every point of a trail, newest first, is the recorded one within a 2048th of its distance
-// from a point at most five recordings older (plus the float's own rounding), in space and
-// in time.
+// Every point of a trail, newest first, is the recorded one: its position within a 2048th
+// of its distance from a point at most five recordings older (plus the float's own
+// rounding), its time exactly.
 void ExpectTrail(const TrailView& v, int i, const std::vector<glm::vec4>& recorded,
                  float stepLength) {
     ASSERT_EQ(v.pointCount[i], static_cast<int>(recorded.size()));
@@ -613,9 +613,9 @@ void ExpectTrail(const TrailView& v, int i, const std::vector<glm::vec4>& record
         SCOPED_TRACE("point " + std::to_string(k));
         const glm::vec4 want = recorded[recorded.size() - 1 - static_cast<std::size_t>(k)];
         const glm::vec4 got = v.Point(i, k);
-        for (int c = 0; c < 4; ++c) {
-            const float step = c == 3 ? kStep : stepLength;
-            const float bound = 5 * step / 2048 + std::abs(want[c]) * 1.2e-7f;
+        EXPECT_EQ(got.w, want.w);
+        for (int c = 0; c < 3; ++c) {
+            const float bound = 5 * stepLength / 2048 + std::abs(want[c]) * 1.2e-7f;
             if (std::isnan(want[c]))
                 EXPECT_TRUE(std::isnan(got[c])) << "component " << c;
             else if (std::isinf(want[c]))
