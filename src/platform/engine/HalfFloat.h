@@ -65,12 +65,12 @@ inline __m128i I(std::uint32_t v) {
 } // namespace half_detail
 #endif
 
-// ToHalf of each lane; the same bits.
-inline Half4 ToHalf4(const glm::vec4& v) {
+// ToHalf of each value; the same bits.
+inline Half4 ToHalf4(float x, float y, float z, float w) {
 #if defined(__SSE2__)
     using half_detail::I;
     using half_detail::Select;
-    const __m128i bits = _mm_castps_si128(_mm_loadu_ps(&v.x));
+    const __m128i bits = _mm_castps_si128(_mm_set_ps(w, z, y, x));
     const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 16), I(0x8000u));
     const __m128i a = _mm_and_si128(bits, I(0x7fffffffu));
     const __m128i odd = _mm_and_si128(_mm_srli_epi32(a, 13), I(1u));
@@ -88,8 +88,12 @@ inline Half4 ToHalf4(const glm::vec4& v) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data()), _mm_packs_epi32(h, h));
     return out;
 #else
-    return {ToHalf(v.x), ToHalf(v.y), ToHalf(v.z), ToHalf(v.w)};
+    return {ToHalf(x), ToHalf(y), ToHalf(z), ToHalf(w)};
 #endif
+}
+
+inline Half4 ToHalf4(const glm::vec4& v) {
+    return ToHalf4(v.x, v.y, v.z, v.w);
 }
 
 // FromHalf of each lane.

@@ -76,27 +76,10 @@ bool FitsHalves(const glm::vec3& d) {
     return std::abs(d.x) <= kHalfMax && std::abs(d.y) <= kHalfMax && std::abs(d.z) <= kHalfMax;
 }
 
-// The oldest point of a trail has moved on to slot `tail` of its ring of `ringSize` slots,
-// `inLine` its place in its line (kLine: it has just left the line before). Skips empty
-// slots to the next line, and on entering a line copies that line's times into `times`.
-[[gnu::noinline]] void MoveTail(const TrailLine* ring, std::int32_t ringSize, float* times,
-                                std::int32_t& tail, std::int32_t& inLine, std::int32_t& span) {
-    if (inLine == kLine) {
-        inLine = 0;
-    } else if (!ring[tail / kLine].HoldsPoint(inLine)) {
-        span -= kLine - inLine; // empty slots run to the end of their line
-        tail += kLine - inLine;
-        if (tail == ringSize)
-            tail = 0;
-        inLine = 0;
-    } else {
-        return;
-    }
-    const TrailLine& line = ring[tail / kLine];
-    const float step = line.TimeStep();
-    times[0] = line.anchor.w;
-    for (int q = 1; q < kLine; ++q)
-        times[q] = line.anchor.w + static_cast<float>(line.Steps(q)) * step;
+// Copies the times of a line's points, entered by a trail's oldest point.
+[[gnu::noinline]] void CopyTimes(const TrailLine& line, float* times) {
+    for (int q = 0; q < kLine; ++q)
+        times[q] = line.Time(q);
 }
 } // namespace
 
@@ -126,6 +109,7 @@ void ParticleSystem::TrailRings::Allocate(int trailCount, int points) {
     count.assign(n, 0);
     span.assign(n, 0);
     newest.assign(n, glm::vec3(0.0f));
+    headAnchor.assign(n, glm::vec4(0.0f));
     tailTimes.assign(n, TailTimes{});
 }
 
@@ -136,7 +120,8 @@ void ParticleSystem::TrailRings::Release() {
 std::size_t ParticleSystem::TrailRings::bytes() const {
     return lines.capacity() * sizeof(TrailLine) +
            (head.capacity() + count.capacity() + span.capacity()) * sizeof(std::int32_t) +
-           newest.capacity() * sizeof(glm::vec3) + tailTimes.capacity() * sizeof(TailTimes);
+           newest.capacity() * sizeof(glm::vec3) + headAnchor.capacity() * sizeof(glm::vec4) +
+           tailTimes.capacity() * sizeof(TailTimes);
 }
 
 void ParticleSystem::TrailRings::Reset(int i) {
@@ -170,6 +155,7 @@ void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
     count[t] = n;
     span[t] = s;
     newest[t] = src.newest[f];
+    headAnchor[t] = src.headAnchor[f];
     tailTimes[t] = src.tailTimes[f];
 }
 
@@ -197,10 +183,11 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
     std::int32_t* counts = count.data();
     std::int32_t* spans = span.data();
     glm::vec3* newestPoints = newest.data();
+    glm::vec4* anchors = headAnchor.data();
     TailTimes* tails = tailTimes.data();
     // The lines a trail will touch are a whole ring apart from one trail to the next: ask
     // for them a few trails early so that at many trails the loop does not wait.
-    constexpr int kAhead = 8;
+    constexpr int kAhead = 16;
 
     for (int i = 0; i < trailCount; ++i) {
         const auto t = static_cast<std::size_t>(i);
@@ -233,8 +220,8 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
         std::int32_t tailInLine =
             static_cast<std::int32_t>(static_cast<std::uint32_t>(tail) % kLine);
 
-        // Drops the oldest point; past the end of its line or with empty slots about, the
-        // rest is out of line.
+        // Drops the oldest point, and the empty slots after it; entering a new line, reads
+        // that line's times.
         auto dropOldest = [&]() __attribute__((always_inline)) {
             --n;
             --s;
@@ -244,8 +231,17 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
             }
             if (++tail == size)
                 tail = 0;
-            if (++tailInLine == kLine || s > n)
-                MoveTail(ring, size, times, tail, tailInLine, s);
+            if (++tailInLine == kLine) {
+                tailInLine = 0;
+                CopyTimes(ring[tail / kLine], times);
+            } else if (s > n && !ring[tail / kLine].HoldsPoint(tailInLine)) [[unlikely]] {
+                s -= kLine - tailInLine; // empty slots run to the end of their line
+                tail += kLine - tailInLine;
+                if (tail == size)
+                    tail = 0;
+                tailInLine = 0;
+                CopyTimes(ring[tail / kLine], times);
+            }
         };
 
         while (n > 0 && times[tailInLine] < oldestKept)
@@ -274,24 +270,23 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                 }
                 if (!startsLine) {
                     TrailLine& line = ring[r / kLine];
-                    const glm::vec3 d3 = p - glm::vec3(line.anchor);
-                    // Times only grow, and a later float is a whole number of the earlier
-                    // one's steps: exact in double.
-                    const double steps = (static_cast<double>(now) - line.anchor.w) /
-                                         static_cast<double>(line.TimeStep());
+                    const glm::vec4 anchor = anchors[t];
+                    const glm::vec3 d3 = p - glm::vec3(anchor);
+                    // Times never fall, and floats of one sign are ordered as their bits.
+                    const std::uint32_t timeCount =
+                        std::bit_cast<std::uint32_t>(now) - std::bit_cast<std::uint32_t>(anchor.w);
                     const auto slot = static_cast<std::size_t>(j - 1);
-                    if (FitsHalves(d3) && steps >= 0.0 && steps < TrailLine::kNoPoint) [[likely]] {
-                        const Half4 halves = ToHalf4(glm::vec4(d3, 0.0f));
+                    if (FitsHalves(d3) && timeCount < TrailLine::kNoPoint) [[likely]] {
+                        const Half4 halves = ToHalf4(d3.x, d3.y, d3.z, 0.0f);
                         line.offsets[slot] = {halves[0], halves[1], halves[2]};
-                        const auto n24 = static_cast<std::uint32_t>(steps);
-                        line.stepsLow[slot] = static_cast<std::uint16_t>(n24);
-                        line.stepsHigh[slot] = static_cast<std::uint8_t>(n24 >> 16);
+                        line.timeLow[slot] = static_cast<std::uint16_t>(timeCount);
+                        line.timeHigh[slot] = static_cast<std::uint8_t>(timeCount >> 16);
                     } else {
                         // Too far from the anchor (or not finite, or too long after it): the
                         // line ends here and its other slots stay empty.
                         for (std::size_t q = slot; q < kLine - 1; ++q) {
-                            line.stepsLow[q] = 0xffff;
-                            line.stepsHigh[q] = 0xff;
+                            line.timeLow[q] = 0xffff;
+                            line.timeHigh[q] = 0xff;
                         }
                         advance += kLine - j;
                         r += kLine - j;
@@ -306,6 +301,7 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                     while (n > 0 && s + advance + (kLine - 1) > size)
                         dropOldest();
                     ring[r / kLine].anchor = point;
+                    anchors[t] = point;
                 }
                 s = n == 0 ? 1 : s + advance;
                 ++n;

@@ -101,34 +101,34 @@ struct TrailSettings {
 
 // One 64-byte line of a trail ring: up to kPoints recorded points of one trail. Slot 0 is
 // the anchor, the line's first point, exact; slot j > 0 holds its point's x, y, z minus the
-// anchor's in half floats, and its time as a whole number of the anchor time's float steps
-// (exact: a later time is such a multiple). A slot whose step count is kNoPoint holds no
+// anchor's in half floats, and its time as the number of floats from the anchor's time up
+// to it (times never fall, so this is exact). A slot whose count is kNoPoint holds no
 // point: the line was closed early because a point did not fit.
 struct alignas(64) TrailLine {
     static constexpr int kPoints = 6;
     static constexpr std::uint32_t kNoPoint = 0xffffff;
     glm::vec4 anchor{0.0f}; // xyz in trail space, w time recorded
     std::array<std::array<Half, 3>, kPoints - 1>
-        offsets{};                                     // slots 1..5: x, y, z minus the anchor's
-    std::array<std::uint16_t, kPoints - 1> stepsLow{}; // slots 1..5: the time's step count,
-    std::array<std::uint8_t, kPoints - 1> stepsHigh{}; // low 16 and high 8 bits
+        offsets{};                                    // slots 1..5: x, y, z minus the anchor's
+    std::array<std::uint16_t, kPoints - 1> timeLow{}; // slots 1..5: the time's float count,
+    std::array<std::uint8_t, kPoints - 1> timeHigh{}; // low 16 and high 8 bits
 
-    // The float step of the anchor's time: a time t >= anchor.w is anchor.w + n * step.
-    float TimeStep() const {
-        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(anchor.w) + 1u) - anchor.w;
-    }
-    std::uint32_t Steps(int slot) const {
+    std::uint32_t TimeCount(int slot) const {
         const auto j = static_cast<std::size_t>(slot - 1);
-        return stepsLow[j] | static_cast<std::uint32_t>(stepsHigh[j]) << 16;
+        return timeLow[j] | static_cast<std::uint32_t>(timeHigh[j]) << 16;
     }
-    bool HoldsPoint(int slot) const { return slot == 0 || Steps(slot) != kNoPoint; }
+    bool HoldsPoint(int slot) const { return slot == 0 || TimeCount(slot) != kNoPoint; }
+    float Time(int slot) const {
+        return slot == 0
+                   ? anchor.w
+                   : std::bit_cast<float>(std::bit_cast<std::uint32_t>(anchor.w) + TimeCount(slot));
+    }
     glm::vec4 Point(int slot) const {
         if (slot == 0)
             return anchor;
         const auto j = static_cast<std::size_t>(slot - 1);
         const glm::vec4 d = FromHalf4({offsets[j][0], offsets[j][1], offsets[j][2], 0});
-        return {glm::vec3(anchor) + glm::vec3(d),
-                anchor.w + static_cast<float>(Steps(slot)) * TimeStep()};
+        return {glm::vec3(anchor) + glm::vec3(d), Time(slot)};
     }
 };
 static_assert(sizeof(TrailLine) == 64);
@@ -297,6 +297,8 @@ private:
         std::vector<std::int32_t> count; // points kept
         std::vector<std::int32_t> span;  // slots from the oldest point to the newest
         std::vector<glm::vec3> newest; // the newest point's position, exact, for the distance test
+        // The anchor of the newest point's line, so that recording only writes to the ring.
+        std::vector<glm::vec4> headAnchor;
         std::vector<TailTimes> tailTimes;
 
         void Allocate(int trailCount, int points);
