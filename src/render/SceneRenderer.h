@@ -1,7 +1,8 @@
 // Draws a scene through a camera with OpenGL ES 3.0: the exact background colour, every
 // emitter's trails as glowing camera-facing ribbons, line renderers, sprites, and the
 // GUI labels on top. The frame is drawn offscreen (multisampled, then resolved), so it
-// can be read back or presented into any framebuffer, such as a window's.
+// can be read back or presented into any framebuffer, such as a window's; a frame of
+// half-size trails alone may instead go straight into the window's (DrawStraightInto).
 //
 // Needs a current GL ES 3.0 context (a window's, or HeadlessContext) for its whole life,
 // and must be destroyed while that context is still current. Knows nothing of windows.
@@ -42,7 +43,7 @@ public:
     RenderSettings& settings();
 
     // Draws the scene's enabled renderers on active objects into the offscreen frame,
-    // which is (re)made at this size. The aspect ratio comes from the size. Textures are
+    // which is (re)made at this size, or into the framebuffer given to DrawStraightInto. The aspect ratio comes from the size. Textures are
     // uploaded once per Texture object; a bad one draws white and is reported once in
     // the scene's engine log. Throws std::runtime_error for a size the GL cannot hold.
     void Render(const Scene& scene, const Camera& camera, int widthPx, int heightPx);
