@@ -42,6 +42,11 @@ per_frame() {
         taskset -c "$cores" "$@" >/dev/null 2>&1 &
     pid=$!
     sleep 3
+    if [ ! -s "$count" ] || ! kill -0 "$pid" 2>/dev/null; then
+        echo "vs-flurry: $1 showed no frame in 3 s (or ended)" >&2
+        kill "$pid" 2>/dev/null || true
+        return 1
+    fi
     read -r f0 _ <"$count"
     c0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
     sleep "$seconds"
@@ -49,6 +54,7 @@ per_frame() {
     c1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    [ "$f1" -gt "$f0" ] || { echo "vs-flurry: $1 showed no frame in $seconds s" >&2; return 1; }
     awk -v f="$((f1 - f0))" -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" \
         'BEGIN { printf "%.1f %d\n", 1000 * c / hz / f, f }'
 }
@@ -58,8 +64,10 @@ h=${size#*x}
 ratios=()
 echo "round  flurry ms/frame (frames)  wallpaper ms/frame (frames)  wallpaper/flurry"
 for r in $(seq "$rounds"); do
-    read -r fm ff < <(per_frame "$flurry" -root -preset classic)
-    read -r wm wf < <(per_frame "$wallpaper" run --size "${w}x${h}" --prefs "$work/prefs.xml")
+    out=$(per_frame "$flurry" -root -preset classic) || exit 1
+    read -r fm ff <<<"$out"
+    out=$(per_frame "$wallpaper" run --size "${w}x${h}" --prefs "$work/prefs.xml") || exit 1
+    read -r wm wf <<<"$out"
     ratio=$(awk -v a="$wm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')
     ratios+=("$ratio")
     printf "%5d  %15s (%4d)  %18s (%4d)  %16s\n" "$r" "$fm" "$ff" "$wm" "$wf" "$ratio"
