@@ -569,7 +569,10 @@ void ParticleSystem::OrphanTrail(int i) {
     const int o = orphanCount_++;
     const auto ko = static_cast<std::size_t>(o);
     orphanRings_.Copy(trailRings_, i, o);
-    orphanHead_[ko] = trailRings_.newest[k];
+    // The orphan's head is its newest point as stored, so the trail stays joined to it.
+    TrailView stored;
+    trailRings_.Describe(stored, count_);
+    orphanHead_[ko] = glm::vec3(stored.Point(i, 0));
     const float start = startLifetime_[k];
     orphanAge_[ko] = start > 0.0f ? std::clamp(1.0f - remaining_[k] / start, 0.0f, 1.0f) : 1.0f;
     orphanSize_[ko] = size_[k];

@@ -375,9 +375,7 @@ TEST_F(ParticleSystemTest, TrailDiesWithItsParticleUnlessAskedOtherwise) {
         }
         ASSERT_EQ(orphans.trailCount, 1);
         EXPECT_NEAR(orphans.normalisedAge[0], 1.0f, 1e-3f);
-        // The head is exact; the stored point is within its half-float precision.
-        const glm::vec3 newest = glm::vec3(orphans.Point(0, 0));
-        EXPECT_LE(glm::distance(orphans.headPositions[0], newest), 2.5e-4f);
+        EXPECT_EQ(orphans.headPositions[0], glm::vec3(orphans.Point(0, 0)));
         Run(31);
         EXPECT_EQ(emitter->orphanTrailView().trailCount, 0);
         emitter->sceneObject().Destroy();
