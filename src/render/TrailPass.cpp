@@ -271,14 +271,23 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
         if (thin)
             b.pixels[0] = view.ToPixel(at);
         for (int k = 0; k < count && thin; ++k) {
-            at = glm::vec3(f.toView * glm::vec4(glm::vec3(v.Point(i, k)), 1.0f));
-            const float worldPerPixel = view.WorldPerPixel(at);
+            // Every recorded point of every trail passes here each frame: only the camera
+            // depth and the clip position are worked out, each row written out.
+            const glm::vec4 q = v.Point(i, k);
+            const glm::mat4& m = f.toView;
+            const glm::mat4& clip = f.toClip;
+            const float z = m[0][2] * q.x + m[1][2] * q.y + m[2][2] * q.z + m[3][2];
+            const float worldPerPixel = view.pixelScale.x + view.pixelScale.y * z;
             if (!(worldPerPixel > 0.0f)) {
                 // At or behind the eye: no pixel distances to thin by.
                 thin = false;
                 break;
             }
-            const glm::vec2 px = view.ToPixel(at);
+            const float cx = clip[0][0] * q.x + clip[1][0] * q.y + clip[2][0] * q.z + clip[3][0];
+            const float cy = clip[0][1] * q.x + clip[1][1] * q.y + clip[2][1] * q.z + clip[3][1];
+            const float cw = clip[0][3] * q.x + clip[1][3] * q.y + clip[2][3] * q.z + clip[3][3];
+            const glm::vec2 px((0.5f * (cx / cw) + 0.5f) * f.widthPx,
+                               (0.5f * (cy / cw) + 0.5f) * f.heightPx);
             lengthPx += glm::length(px - b.pixels[static_cast<std::size_t>(k)]);
             b.pixels[static_cast<std::size_t>(k) + 1] = px;
             drawn.Add(px.x, px.y, std::max(radius / worldPerPixel, view.minLineWidthPx) + 2.0f);
@@ -384,6 +393,9 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     frame.trails = &trails;
     frame.view = &view;
     frame.toView = view.view * live.pointsToWorld;
+    frame.toClip = view.projection * frame.toView;
+    frame.widthPx = static_cast<float>(view.widthPx);
+    frame.heightPx = static_cast<float>(view.heightPx);
     frame.tint = renderer.trailMaterial ? renderer.trailMaterial->color : RgbaF{1, 1, 1, 1};
     frame.maxWidthOverTrail = std::max(trails.widthOverTrail.MaxValue(), 0.0f);
     frame.minSegmentPx = kMinSamplePx * static_cast<float>(s);

@@ -56,6 +56,8 @@ private:
         const TrailSettings* trails = nullptr;
         const FrameView* view = nullptr;
         glm::mat4 toView{1.0f}; // trail space to camera space
+        glm::mat4 toClip{1.0f}; // trail space to clip space
+        float widthPx = 1, heightPx = 1;
         RgbaF tint;
         float maxWidthOverTrail = 1;
         float minSegmentPx = 1; // between points kept
