@@ -82,9 +82,9 @@ void main() {
 )";
 
 // The frame where light reaches, at half its size: the background plus the half-size layer's
-// light (texel for texel) plus the glow (its two levels weighted into one), stored at half its value in ten bits, so
-// light up to twice full white is kept (9 bits a unit, finer than the frame's 8) and clips
-// only after filtering, where the frame would clip it too.
+// light (texel for texel) plus the glow (its two levels weighted into one), stored at half its
+// value in ten bits, so light up to twice full white is kept (9 bits a unit, finer than the frame's
+// 8) and clips only after filtering, where the frame would clip it too.
 constexpr const char* kLightFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uLayer;
@@ -247,11 +247,7 @@ bool BloomPass::Build(GLuint sceneTexture, const float background[3], int widthP
         // texel covers.
         Downsample(sceneTexture, widthPx, heightPx, quarter_, background);
     }
-    Blur(quarter_, quarterScratch_);
-    Downsample(quarter_.texture.id(), quarter_.width, quarter_.height, eighth_, none);
-    Blur(eighth_, eighthScratch_);
-    glDisable(GL_SCISSOR_TEST);
-    glBindVertexArray(0);
+    BlurLevels();
     return true;
 }
 
@@ -267,12 +263,17 @@ bool BloomPass::BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx,
         Downsample(layerTexture, Half(widthPx), Half(heightPx), quarter_, none);
     else
         Downsample(layerTexture, widthPx, heightPx, quarter_, none);
+    BlurLevels();
+    return true;
+}
+
+void BloomPass::BlurLevels() {
+    const float none[3] = {0, 0, 0};
     Blur(quarter_, quarterScratch_);
     Downsample(quarter_.texture.id(), quarter_.width, quarter_.height, eighth_, none);
     Blur(eighth_, eighthScratch_);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
-    return true;
 }
 
 bool BloomPass::Reach(int widthPx, int heightPx, const PixelRect& drawn, int resolution) {

@@ -51,6 +51,8 @@ private:
     void Blur(Level& image, Level& scratch);
     // Sets glow_ from drawn and readies the GL for the levels; false when nothing reaches.
     bool Reach(int widthPx, int heightPx, const PixelRect& drawn, int resolution);
+    // With the quarter level downsampled: blurs it, makes and blurs the eighth from it.
+    void BlurLevels();
     // Both blurred levels weighted into quarterScratch_, over the quarter level's region.
     void Combine(float intensity);
 
