@@ -65,6 +65,23 @@ bool IsZero(const float& w) {
     return (std::bit_cast<std::uint32_t>(w) & 0x7fffffffu) == 0;
 }
 
+// Walks the live particles a block at a time: each block's spline parameters and table
+// steps are worked out together, then perBlock(base, n, steps) handles its n particles.
+template <class PerBlock>
+[[gnu::always_inline]] inline void ForEachBlock(const LiveParticles& live, int count,
+                                                const Spline::WorldPoints& path, bool firstToLast,
+                                                PerBlock&& perBlock) {
+    alignas(16) float t[kBlock];
+    Spline::WorldPoints::Steps steps;
+    for (int base = 0; base < count; base += kBlock) {
+        const int n = std::min(kBlock, count - base);
+        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n, firstToLast,
+                         t);
+        path.Locate(t, n, steps);
+        perBlock(base, n, steps);
+    }
+}
+
 // One particle of the relaxed pass. kFourFloats reads the position with the float after
 // it (the next particle's x), which every particle but the last one has.
 template <bool kMirrored, bool kFourFloats>
@@ -99,26 +116,21 @@ template <bool kMirrored, bool kFourFloats>
 template <bool kMirrored>
 void RelaxedLoop(const LiveParticles& live, int count, const Spline::WorldPoints& path,
                  bool firstToLast, Random& random, int maxRan) {
-    alignas(16) float t[kBlock];
-    Spline::WorldPoints::Steps steps;
-    for (int base = 0; base < count; base += kBlock) {
-        const int n = std::min(kBlock, count - base);
-        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n, firstToLast,
-                         t);
-        path.Locate(t, n, steps);
-        glm::vec3* __restrict position = live.position + base;
-        glm::vec4* __restrict data1 = live.custom1 + base;
-        glm::vec4* __restrict data2 = live.custom2 + base;
-        // Particles with another one after them in the arrays.
-        const int withNext = base + n < count ? n : n - 1;
-        int i = 0;
-        for (; i < withNext; ++i)
-            RelaxParticle<kMirrored, true>(position[i], data1[i], data2[i], path.PointAt(steps, i),
-                                           random, maxRan);
-        for (; i < n; ++i)
-            RelaxParticle<kMirrored, false>(position[i], data1[i], data2[i], path.PointAt(steps, i),
-                                            random, maxRan);
-    }
+    ForEachBlock(live, count, path, firstToLast,
+                 [&](int base, int n, const Spline::WorldPoints::Steps& steps) {
+                     glm::vec3* __restrict position = live.position + base;
+                     glm::vec4* __restrict data1 = live.custom1 + base;
+                     glm::vec4* __restrict data2 = live.custom2 + base;
+                     // Particles with another one after them in the arrays.
+                     const int withNext = base + n < count ? n : n - 1;
+                     int i = 0;
+                     for (; i < withNext; ++i)
+                         RelaxParticle<kMirrored, true>(position[i], data1[i], data2[i],
+                                                        path.PointAt(steps, i), random, maxRan);
+                     for (; i < n; ++i)
+                         RelaxParticle<kMirrored, false>(position[i], data1[i], data2[i],
+                                                         path.PointAt(steps, i), random, maxRan);
+                 });
 }
 
 } // namespace
@@ -181,17 +193,12 @@ void ParticlesFollowBezier::StrictPass(const LiveParticles& live, int count) {
     const Spline::WorldPoints path = spline.get()->GetWorldPoints();
     // The spline's start sits on this object, whichever way the particles run.
     const lanes::Float4 offset = lanes::Load3(anchor->position() - path(0.0f));
-    alignas(16) float t[kBlock];
-    Spline::WorldPoints::Steps steps;
-    for (int base = 0; base < count; base += kBlock) {
-        const int n = std::min(kBlock, count - base);
-        SplineParameters(live.remainingLifetime + base, live.startLifetime + base, n, firstToLast,
-                         t);
-        path.Locate(t, n, steps);
-        glm::vec3* __restrict position = live.position + base;
-        for (int i = 0; i < n; ++i)
-            lanes::Store3(position[i], path.PointAt(steps, i) + offset);
-    }
+    ForEachBlock(live, count, path, firstToLast,
+                 [&](int base, int n, const Spline::WorldPoints::Steps& steps) {
+                     glm::vec3* __restrict position = live.position + base;
+                     for (int i = 0; i < n; ++i)
+                         lanes::Store3(position[i], path.PointAt(steps, i) + offset);
+                 });
 }
 
 void ParticlesFollowBezier::RefreshWorkingCopies() {
