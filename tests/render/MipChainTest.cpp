@@ -103,20 +103,6 @@ TEST(MipChainTest, ResizesAndReusesTheLevelBelow) {
     EXPECT_EQ(below, Grey({4, 6}));
 }
 
-// The texels of one level of the texture bound to GL_TEXTURE_2D, rows from the bottom.
-Bytes ReadLevel(GLuint texture, int level, int width, int height) {
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
-    Bytes rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    return rgba;
-}
-
 TEST(MipChainTest, TheCacheUploadsTheTexelsOfTheGlsOwnMipmapsOnLlvmpipe) {
     WP_REQUIRE_GL();
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -151,7 +137,8 @@ TEST(MipChainTest, TheCacheUploadsTheTexelsOfTheGlsOwnMipmapsOnLlvmpipe) {
         int w = c.width, h = c.height, level = 0;
         for (;; ++level) {
             SCOPED_TRACE("level " + std::to_string(level));
-            EXPECT_EQ(ReadLevel(cached, level, w, h), ReadLevel(generated, level, w, h));
+            EXPECT_EQ(test::ReadTextureLevel(cached, level, w, h),
+                      test::ReadTextureLevel(generated, level, w, h));
             if (w == 1 && h == 1)
                 break;
             w = w > 1 ? w / 2 : 1;

@@ -10,6 +10,7 @@
 #include "render/HeadlessContext.h"
 #include "render/SceneRenderer.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -132,6 +133,23 @@ inline Image Capture(const SceneRenderer& r) {
 inline Image RenderScene(SceneRenderer& r, TestScene& s, int w, int h) {
     r.Render(s.engine.scene(), *s.camera, w, h);
     return Capture(r);
+}
+
+// The RGBA8 texels of one level of a texture, rows from the bottom, read through a
+// framebuffer of its own.
+inline std::vector<std::uint8_t> ReadTextureLevel(GLuint texture, int level, int width,
+                                                  int height) {
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    return rgba;
 }
 
 // The pixel a world point lands on, for the test camera at a given size.

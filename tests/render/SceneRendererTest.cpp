@@ -4,10 +4,10 @@
 
 #include "AllocationCounter.h"
 #include "RenderTestScene.h"
-#include "render/GlTexture.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "platform/engine/SpriteRenderer.h"
+#include "render/GlTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -468,7 +468,8 @@ TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
                 test::TwoKeyGradient({0.3f, 0.15f, 0, 1}, {0.06f, 0.12f, 0.3f, 1})));
             scene.Run(60);
             const Image fromLayer = test::RenderScene(*renderer, scene, size.w, size.h);
-            auto* aside = scene.engine.scene().CreateObject("aside")->AddComponent<SpriteRenderer>();
+            auto* aside =
+                scene.engine.scene().CreateObject("aside")->AddComponent<SpriteRenderer>();
             aside->size = {0.5f, 0.5f};
             aside->additive = true;
             aside->sceneObject().SetPosition({-40, 0, 0});
@@ -512,15 +513,9 @@ TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
     gl::Texture windowTexture;
     gl::Framebuffer window;
     gl::MakeColorTarget(windowTexture, window, GL_RGBA8, w, h);
+    // Rows bottom up: compared only with each other.
     auto readWindow = [&] {
-        Image img;
-        img.width = w;
-        img.height = h;
-        img.rgba.resize(static_cast<std::size_t>(w * h * 4));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, window.id());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-        return img; // rows bottom up: compared only with each other
+        return Image{w, h, test::ReadTextureLevel(windowTexture.id(), 0, w, h)};
     };
     auto clearWindow = [&] {
         glBindFramebuffer(GL_FRAMEBUFFER, window.id());

@@ -19,20 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Level 0 of a texture, rows from the bottom as uploaded.
-Bytes ReadBack(GLuint texture, int width, int height) {
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    Bytes rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    return rgba;
-}
-
 int WarningsAbout(const Log& log, const std::string& what) {
     int n = 0;
     for (const LogLine& line : log.lines())
@@ -88,7 +74,7 @@ TEST(TextureCacheTest, PixelsAreKeptOrMadeOnceAndBadOnesDrawWhite) {
             EXPECT_EQ(WarningsAbout(log, c.why), 1);
         } else {
             EXPECT_NE(first, cache.white());
-            EXPECT_EQ(ReadBack(first, 4, 2), pixels);
+            EXPECT_EQ(test::ReadTextureLevel(first, 0, 4, 2), pixels);
             EXPECT_TRUE(log.lines().empty());
         }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
