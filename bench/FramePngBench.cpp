@@ -2,6 +2,7 @@
 // 1080x1920 drawn once headless (EGL; Mesa's llvmpipe where there is no GPU), then encoded
 // to a file again and again. Reports the file's size too, since the encoder trades it for
 // time.
+#include "HeadlessGl.h"
 #include "desktop/app/Session.h"
 #include "render/HeadlessContext.h"
 #include "render/Png.h"
@@ -21,12 +22,8 @@ namespace {
 
 // The default scene after ten simulated seconds, as a render's first frame shows it.
 std::vector<std::uint8_t> DefaultFrame(glm::ivec2 size) {
-    wp::SessionOptions options;
-    options.size = size;
-    options.fixedStep = 1.0f / 60.0f;
-    wp::Session session(options);
-    for (int i = 0; i < 600; ++i)
-        session.Step(0.0);
+    const std::unique_ptr<wp::Session> scene = wp::bench::DefaultSceneAfter(size, 600);
+    wp::Session& session = *scene;
     wp::RenderSettings settings;
     settings.msaaSamples = 1;
     wp::SceneRenderer renderer(settings);
@@ -42,13 +39,9 @@ std::vector<std::uint8_t> DefaultFrame(glm::ivec2 size) {
 
 void BM_WriteFramePng(benchmark::State& state) {
     const glm::ivec2 size(1080, 1920);
-    std::unique_ptr<wp::HeadlessContext> context;
-    try {
-        context = std::make_unique<wp::HeadlessContext>();
-    } catch (const std::exception& e) {
-        state.SkipWithError((std::string("no headless GL: ") + e.what()).c_str());
+    const std::unique_ptr<wp::HeadlessContext> context = wp::bench::HeadlessContextOrSkip(state);
+    if (!context)
         return;
-    }
     const std::vector<std::uint8_t> rgba = DefaultFrame(size);
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /

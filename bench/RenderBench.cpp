@@ -2,6 +2,7 @@
 // the default scene in steady state, portrait and landscape: CPU milliseconds per frame of
 // each pass, counted over every thread of the process, since a CPU rasteriser draws on
 // threads of its own. Set LP_NUM_THREADS to fix llvmpipe's thread count.
+#include "HeadlessGl.h"
 #include "desktop/app/Session.h"
 #include "render/AdaptiveQuality.h"
 #include "render/HeadlessContext.h"
@@ -21,30 +22,14 @@ namespace {
 constexpr const char* kPassNames[wp::kRenderPassCount] = {"clear_ms", "particles_ms", "trails_ms",
                                                           "glow_ms", "composite_ms"};
 
-// The default scene after five simulated seconds, so the emitter is at its steady count.
-struct DefaultScene {
-    explicit DefaultScene(glm::ivec2 size) {
-        wp::SessionOptions options;
-        options.size = size;
-        options.fixedStep = 1.0f / 60.0f;
-        session = std::make_unique<wp::Session>(options);
-        for (int i = 0; i < 300; ++i)
-            session->Step(0.0);
-    }
-    std::unique_ptr<wp::Session> session;
-};
-
 void BM_RenderDefaultScene(benchmark::State& state) {
     const glm::ivec2 size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    std::unique_ptr<wp::HeadlessContext> context;
-    try {
-        context = std::make_unique<wp::HeadlessContext>();
-    } catch (const std::exception& e) {
-        state.SkipWithError((std::string("no headless GL: ") + e.what()).c_str());
+    const std::unique_ptr<wp::HeadlessContext> context = wp::bench::HeadlessContextOrSkip(state);
+    if (!context)
         return;
-    }
-    DefaultScene scene(size);
-    wp::Session& session = *scene.session;
+    // Five simulated seconds, so the emitter is at its steady count.
+    const std::unique_ptr<wp::Session> scene = wp::bench::DefaultSceneAfter(size, 300);
+    wp::Session& session = *scene;
     // 0: the shipped settings; 1: the lightest step adaptive quality goes down to (one
     // sample a pixel, one curve sample per trail segment, the glow from a quarter of the
     // frame, the trails at half its size).
