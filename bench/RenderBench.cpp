@@ -38,6 +38,24 @@ void BM_RenderDefaultScene(benchmark::State& state) {
             ? wp::AdaptiveQuality(wp::RenderSettings{}, wp::AdaptiveQuality::kLightest).settings()
             : wp::RenderSettings{};
     wp::SceneRenderer renderer(settings);
+    // window 1: the frame goes straight into a framebuffer of eight-bit BGRA, as a window's
+    // is on a software rasteriser's X11 or Wayland surface, when the frame allows it.
+    GLuint windowTexture = 0, windowFramebuffer = 0;
+    if (state.range(3) == 1) {
+        glGenTextures(1, &windowTexture);
+        glBindTexture(GL_TEXTURE_2D, windowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, size.x, size.y, 0, GL_BGRA_EXT,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &windowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               windowTexture, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            state.SkipWithError("no eight-bit BGRA framebuffer");
+            return;
+        }
+        renderer.DrawStraightInto(windowFramebuffer);
+    }
     wp::FrameHooks hooks;
     hooks.render = [&] {
         renderer.Render(session.engine().scene(), *session.camera(), size.x, size.y);
@@ -68,12 +86,16 @@ void BM_RenderDefaultScene(benchmark::State& state) {
     // The whole frame: simulation and the wallpaper's logic too.
     state.counters["frame_ms"] =
         benchmark::Counter(frameSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    glDeleteFramebuffers(1, &windowFramebuffer);
+    glDeleteTextures(1, &windowTexture);
 }
 BENCHMARK(BM_RenderDefaultScene)
-    ->ArgNames({"width", "height", "light"})
-    ->ArgsProduct({{1080}, {1920}, {0, 1}})
-    ->ArgsProduct({{1920}, {1080}, {0, 1}})
-    ->ArgsProduct({{540}, {960}, {0, 1}})
+    ->ArgNames({"width", "height", "light", "window"})
+    ->ArgsProduct({{1080}, {1920}, {0, 1}, {0}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0}})
+    ->ArgsProduct({{540}, {960}, {0, 1}, {0}})
+    ->ArgsProduct({{1080}, {1920}, {1}, {1}})
+    ->ArgsProduct({{540}, {960}, {1}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -22,6 +22,7 @@ void main() {
 // Four bilinear taps a texel off the centre: a 4x4 tent per output texel.
 constexpr const char* kDownsampleFragment = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D uSource;
 uniform vec2 uTexel;
 uniform vec3 uSubtract;
@@ -39,6 +40,7 @@ void main() {
 // Nine-tap Gaussian in five bilinear fetches.
 constexpr const char* kBlurFragment = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D uSource;
 uniform vec2 uStep;
 in vec2 vUv;
@@ -58,6 +60,7 @@ void main() {
 // would be white there anyway.
 constexpr const char* kCombineFragment = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D uNear;
 uniform sampler2D uFar;
 uniform vec2 uWeights;
@@ -73,6 +76,7 @@ void main() {
 // Only the glow: it is blended onto the scene, which is already in the framebuffer.
 constexpr const char* kCompositeFragment = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D uGlow;
 uniform vec2 uInvSize;
 out vec4 outColor;
@@ -82,35 +86,52 @@ void main() {
 )";
 
 // The frame where light reaches, at half its size: the background plus the half-size layer's
-// light (texel for texel) plus the glow (its two levels weighted into one), stored at half its
-// value in ten bits, so light up to twice full white is kept (9 bits a unit, finer than the frame's
-// 8) and clips only after filtering, where the frame would clip it too.
+// light (texel for texel) plus the glow (its two levels weighted into one), in eight bits.
 constexpr const char* kLightFragment = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D uLayer;
 uniform sampler2D uGlow;
 uniform vec2 uInvSize;
 uniform vec3 uBackground;
 uniform float uGlowScale;
+uniform float uAlpha;
 out vec4 outColor;
 void main() {
     vec3 light = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0).rgb +
                  uGlowScale * texture(uGlow, gl_FragCoord.xy * uInvSize).rgb;
-    outColor = vec4(0.5 * (uBackground + light), 1.0);
+    outColor = vec4(min(uBackground + light, 1.0), uAlpha);
 }
 )";
 
 // ...spread over the frame with bilinear filtering, written without blending, so the frame
-// is never read. Where all four texels read hold the background, so does the pixel: its
-// bytes survive the ten-bit halving exactly.
+// is never read. A plain filtered copy of an eight-bit image drawn as a rectangle is what
+// Mesa's CPU rasteriser runs on its fast path (in a window's eight-bit BGRA framebuffer): a
+// quarter of the cost of shading each pixel. So light clips at white before it is filtered,
+// not after as in the general way: that shows only as a fringe a level or few darker beside
+// pixels already white. Where all four texels read hold the background, so does the pixel.
 constexpr const char* kSpreadFragment = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D uLight;
-uniform float uAlpha;
 in vec2 vUv;
 out vec4 outColor;
 void main() {
-    outColor = vec4(min(2.0 * texture(uLight, vUv).rgb, 1.0), uAlpha);
+    outColor = texture(uLight, vUv);
+}
+)";
+
+// The whole viewport as two triangles that share a diagonal, which a rasteriser may take as
+// one rectangle.
+constexpr const char* kRectangleVertex = R"(#version 300 es
+precision highp float;
+out vec2 vUv;
+void main() {
+    const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
+                                    vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+    vec2 p = corners[gl_VertexID];
+    vUv = 0.5 * p + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
@@ -135,7 +156,7 @@ BloomPass::BloomPass()
       combine_("glow combine", kFullScreenVertex, kCombineFragment),
       composite_("glow composite", kFullScreenVertex, kCompositeFragment),
       light_("frame light", kFullScreenVertex, kLightFragment),
-      spread_("frame spread", kFullScreenVertex, kSpreadFragment) {
+      spread_("frame spread", kRectangleVertex, kSpreadFragment) {
     uDownTexel_ = downsample_.Uniform("uTexel");
     uDownSubtract_ = downsample_.Uniform("uSubtract");
     uBlurStep_ = blur_.Uniform("uStep");
@@ -150,10 +171,10 @@ BloomPass::BloomPass()
     uLightInvSize_ = light_.Uniform("uInvSize");
     uLightBackground_ = light_.Uniform("uBackground");
     uLightGlowScale_ = light_.Uniform("uGlowScale");
+    uLightAlpha_ = light_.Uniform("uAlpha");
 
     light_.SetSampler("uLayer", 0);
     light_.SetSampler("uGlow", 1);
-    uSpreadAlpha_ = spread_.Uniform("uAlpha");
     spread_.SetSampler("uLight", 0);
     empty_.Create();
 }
@@ -356,7 +377,7 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     }
     const int w2 = Half(widthPx), h2 = Half(heightPx);
     if (frameLight_.width != w2 || frameLight_.height != h2) {
-        gl::MakeColorTarget(frameLight_.texture, frameLight_.framebuffer, GL_RGB10_A2, w2, h2);
+        gl::MakeBgraColorTarget(frameLight_.texture, frameLight_.framebuffer, w2, h2);
         frameLight_.width = w2;
         frameLight_.height = h2;
         frameLight_.divisor = 2;
@@ -372,6 +393,7 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     glUniform2f(uLightInvSize_, 1.0f / static_cast<float>(w2), 1.0f / static_cast<float>(h2));
     glUniform3f(uLightBackground_, background[0], background[1], background[2]);
     glUniform1f(uLightGlowScale_, glow ? 1.0f : 0.0f);
+    glUniform1f(uLightAlpha_, background[3]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layerTexture);
     // Without the glow its weight is zero and the layer stands in for a texture never built.
@@ -387,10 +409,9 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     const int y1 = std::clamp(static_cast<int>(std::ceil(glow_.y1)), 0, heightPx);
     glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     spread_.Use();
-    glUniform1f(uSpreadAlpha_, background[3]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frameLight_.texture.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 }

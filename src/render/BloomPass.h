@@ -63,7 +63,7 @@ private:
     gl::Program light_;
     gl::Program spread_;
     GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_, uCombineInvSize_, uInvSize_;
-    GLint uLightInvSize_, uLightBackground_, uLightGlowScale_, uSpreadAlpha_;
+    GLint uLightInvSize_, uLightBackground_, uLightGlowScale_, uLightAlpha_;
     gl::VertexArray empty_;
     // Every glow value lies in 0..1; ten bits a channel, four times the finest step of the
     // 8-bit frame, keep a faint glow from banding at half the memory of half floats.
@@ -71,7 +71,7 @@ private:
     int width_ = 0, height_ = 0, resolution_ = -1;
     PixelRect glow_; // frame pixels the glow reaches this frame
     Level half_, quarter_, quarterScratch_, eighth_, eighthScratch_;
-    Level frameLight_; // ComposeFrame's frame at half size, at half its value
+    Level frameLight_; // ComposeFrame's frame at half size, eight-bit BGRA where offered
 };
 
 } // namespace wp

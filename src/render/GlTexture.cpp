@@ -29,4 +29,21 @@ void MakeColorTarget(Texture& texture, Framebuffer& framebuffer, GLenum format, 
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id(), 0);
 }
 
+void MakeBgraColorTarget(Texture& texture, Framebuffer& framebuffer, int w, int h) {
+    const bool offered = epoxy_has_gl_extension("GL_EXT_texture_format_BGRA8888");
+    if (offered) {
+        glBindTexture(GL_TEXTURE_2D, texture.Create());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, w, h, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                     nullptr);
+        SetClampedFiltering();
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.Create());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id(),
+                               0);
+        // The extension makes BGRA a texture format; being drawn into is the driver's choice.
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            return;
+    }
+    MakeColorTarget(texture, framebuffer, GL_RGBA8, w, h);
+}
+
 } // namespace wp::gl

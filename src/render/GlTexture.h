@@ -20,4 +20,9 @@ Texture CreateRgbaTexture(int width, int height, const void* rgba);
 // its colour; the framebuffer stays bound.
 void MakeColorTarget(Texture& texture, Framebuffer& framebuffer, GLenum format, int w, int h);
 
+// The same in eight bits a channel, stored as BGRA where the GL offers it to draw into: the
+// order of a CPU rasteriser's window framebuffers, whose fast paths copy and filter only that.
+// RGBA8 elsewhere; the channels read back the same either way.
+void MakeBgraColorTarget(Texture& texture, Framebuffer& framebuffer, int w, int h);
+
 } // namespace wp::gl

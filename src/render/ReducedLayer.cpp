@@ -19,6 +19,7 @@ void main() {
 
 constexpr const char* kAddFragment = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D uLayer;
 uniform vec2 uInvSize;
 out vec4 outColor;

@@ -196,7 +196,8 @@ void TrailPass::PointInstancesAt(std::size_t offsetBytes) {
 
 // The trail texture at the level the vertex stage picked.
 constexpr const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
+precision highp float;
+precision highp sampler2D;
 uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColor;

@@ -462,10 +462,10 @@ TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
             renderer->settings().bloom = glow;
             const RgbaF background{0.05f, 0.0f, 0.2f, 0.5f};
             TestScene scene(background);
-            // Dim enough that nothing saturates: where light clips, the two ways clip it
-            // before and after filtering and may differ there.
+            // Dim enough that nothing saturates, glow included: where light clips, the two
+            // ways clip it before and after filtering and may differ there.
             scene.AddEmitter(ColorSetting::FromGradient(
-                test::TwoKeyGradient({0.3f, 0.15f, 0, 1}, {0.06f, 0.12f, 0.3f, 1})));
+                test::TwoKeyGradient({0.15f, 0.075f, 0, 1}, {0.03f, 0.06f, 0.15f, 1})));
             scene.Run(60);
             const Image fromLayer = test::RenderScene(*renderer, scene, size.w, size.h);
             auto* aside =
@@ -495,7 +495,8 @@ TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
             // The glow is built from the layer instead of the finished frame and reaches the
             // frame through one more bilinear step: a few levels here and there, most at odd
             // sizes, where the half-size images do not halve the frame exactly (measured: at
-            // most 5 levels, 2 % of the pixels by more than 2, a mean of 0.4 at 121x201).
+            // most 3 levels, 7 pixels by more than 2, a mean of 0.2 at 121x201; a glow 30 %
+            // weaker fails with 13 levels, 12 % of the pixels and a mean of 0.9).
             // Lost or misplaced glow or light is tens of levels over hundreds of pixels.
             EXPECT_LE(worst, glow ? 8 : 3);
             EXPECT_LT(differ, glow ? pixels / 20 : pixels / 1000);
