@@ -37,6 +37,18 @@ void main() {
 }
 )";
 
+// One bilinear tap between four texels: their average, for a level half its source's size.
+constexpr const char* kHalveFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2D;
+uniform sampler2D uSource;
+in vec2 vUv;
+out vec4 outColor;
+void main() {
+    outColor = vec4(texture(uSource, vUv).rgb, 1.0);
+}
+)";
+
 // Nine-tap Gaussian in five bilinear fetches.
 constexpr const char* kBlurFragment = R"(#version 300 es
 precision highp float;
@@ -152,6 +164,7 @@ int Half(int v) {
 
 BloomPass::BloomPass()
     : downsample_("glow downsample", kFullScreenVertex, kDownsampleFragment),
+      halve_("glow halving", kFullScreenVertex, kHalveFragment),
       blur_("glow blur", kFullScreenVertex, kBlurFragment),
       combine_("glow combine", kFullScreenVertex, kCombineFragment),
       composite_("glow composite", kFullScreenVertex, kCompositeFragment),
@@ -164,6 +177,7 @@ BloomPass::BloomPass()
     uCombineInvSize_ = combine_.Uniform("uInvSize");
     uInvSize_ = composite_.Uniform("uInvSize");
     downsample_.SetSampler("uSource", 0);
+    halve_.SetSampler("uSource", 0);
     blur_.SetSampler("uSource", 0);
     combine_.SetSampler("uNear", 1);
     combine_.SetSampler("uFar", 2);
@@ -241,6 +255,14 @@ void BloomPass::Downsample(GLuint source, int sourceW, int sourceH, Level& targe
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+void BloomPass::Halve(GLuint source, Level& target) {
+    Region(target);
+    halve_.Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
 void BloomPass::Blur(Level& image, Level& scratch) {
     Region(scratch);
     blur_.Use();
@@ -274,16 +296,17 @@ bool BloomPass::Build(GLuint sceneTexture, const float background[3], int widthP
 
 bool BloomPass::BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx,
                                const PixelRect& drawn, int resolution) {
-    // At resolution 0 the layer is the half level; at 1 the taps sit a frame pixel off the
-    // centre as they do on the frame, which on the half-size layer is texel centres: the
-    // 2x2 layer texels a quarter texel covers.
+    // At resolution 0 the layer is the half level. At 1 the four taps taken on the frame
+    // would sit on the half-size layer's texel centres, the 2x2 texels a quarter texel
+    // covers: one tap between them averages the same four.
     if (!Reach(widthPx, heightPx, drawn, 1))
         return false;
-    const float none[3] = {0, 0, 0};
-    if (resolution == 0)
+    if (resolution == 0) {
+        const float none[3] = {0, 0, 0};
         Downsample(layerTexture, Half(widthPx), Half(heightPx), quarter_, none);
-    else
-        Downsample(layerTexture, widthPx, heightPx, quarter_, none);
+    } else {
+        Halve(layerTexture, quarter_);
+    }
     BlurLevels();
     return true;
 }

@@ -48,6 +48,8 @@ private:
     void Region(Level& level) const;
     void Downsample(GLuint source, int sourceW, int sourceH, Level& target,
                     const float subtract[3]);
+    // Target's texels as the average of the 2x2 source texels each covers.
+    void Halve(GLuint source, Level& target);
     void Blur(Level& image, Level& scratch);
     // Sets glow_ from drawn and readies the GL for the levels; false when nothing reaches.
     bool Reach(int widthPx, int heightPx, const PixelRect& drawn, int resolution);
@@ -57,6 +59,7 @@ private:
     void Combine(float intensity);
 
     gl::Program downsample_;
+    gl::Program halve_;
     gl::Program blur_;
     gl::Program combine_;
     gl::Program composite_;
