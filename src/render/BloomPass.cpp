@@ -81,7 +81,8 @@ out vec4 outColor;
 void main() {
     vec2 uv = gl_FragCoord.xy * uInvSize;
     vec3 glow = texture(uNear, uv).rgb * uWeights.x + texture(uFar, uv).rgb * uWeights.y;
-    outColor = vec4(min(glow, 1.0), 1.0);
+    // No alpha: added onto a frame, it leaves the frame's.
+    outColor = vec4(min(glow, 1.0), 0.0);
 }
 )";
 
@@ -97,31 +98,15 @@ void main() {
 }
 )";
 
-// The frame where light reaches, at half its size: the background plus the half-size layer's
-// light (texel for texel) plus the glow (its two levels weighted into one), in eight bits.
-constexpr const char* kLightFragment = R"(#version 300 es
-precision highp float;
-precision highp sampler2D;
-uniform sampler2D uLayer;
-uniform sampler2D uGlow;
-uniform vec2 uInvSize;
-uniform vec3 uBackground;
-uniform float uGlowScale;
-uniform float uAlpha;
-out vec4 outColor;
-void main() {
-    vec3 light = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0).rgb +
-                 uGlowScale * texture(uGlow, gl_FragCoord.xy * uInvSize).rgb;
-    outColor = vec4(min(uBackground + light, 1.0), uAlpha);
-}
-)";
-
-// ...spread over the frame with bilinear filtering, written without blending, so the frame
-// is never read. A plain filtered copy of an eight-bit image drawn as a rectangle is what
-// Mesa's CPU rasteriser runs on its fast path (in a window's eight-bit BGRA framebuffer): a
-// quarter of the cost of shading each pixel. So light clips at white before it is filtered,
-// not after as in the general way: that shows only as a fringe a level or few darker beside
-// pixels already white. Where all four texels read hold the background, so does the pixel.
+// A plain filtered copy of an eight-bit image drawn as one rectangle: what Mesa's CPU
+// rasteriser runs on its fast path, at a quarter of the cost of shading each pixel, when the
+// framebuffer is eight-bit BGRA too (a window's is), blended or not. The frame made from the
+// trail layer is built of such copies only: the background, plus the layer texel for texel,
+// plus the glow, summed at half size (each sum clips at white), then spread over the frame
+// with bilinear filtering, written without blending, so the frame is never read. So light
+// clips at white before it is filtered, not after as in the general way: that shows only
+// as a fringe a few levels darker beside pixels already white. Where all four texels read
+// hold the background, so does the pixel.
 constexpr const char* kSpreadFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2D;
@@ -168,7 +153,6 @@ BloomPass::BloomPass()
       blur_("glow blur", kFullScreenVertex, kBlurFragment),
       combine_("glow combine", kFullScreenVertex, kCombineFragment),
       composite_("glow composite", kFullScreenVertex, kCompositeFragment),
-      light_("frame light", kFullScreenVertex, kLightFragment),
       spread_("frame spread", kRectangleVertex, kSpreadFragment) {
     uDownTexel_ = downsample_.Uniform("uTexel");
     uDownSubtract_ = downsample_.Uniform("uSubtract");
@@ -182,13 +166,6 @@ BloomPass::BloomPass()
     combine_.SetSampler("uNear", 1);
     combine_.SetSampler("uFar", 2);
     composite_.SetSampler("uGlow", 1);
-    uLightInvSize_ = light_.Uniform("uInvSize");
-    uLightBackground_ = light_.Uniform("uBackground");
-    uLightGlowScale_ = light_.Uniform("uGlowScale");
-    uLightAlpha_ = light_.Uniform("uAlpha");
-
-    light_.SetSampler("uLayer", 0);
-    light_.SetSampler("uGlow", 1);
     spread_.SetSampler("uLight", 0);
     empty_.Create();
 }
@@ -224,7 +201,7 @@ void BloomPass::Ensure(int widthPx, int heightPx, int resolution) {
     MakeLevel(eighthScratch_, w8, h8, 8);
 }
 
-void BloomPass::Region(Level& level) const {
+void BloomPass::Region(Level& level, const float* clearColor) const {
     const auto d = static_cast<float>(level.divisor);
     level.x0 = std::clamp(static_cast<int>(std::floor(glow_.x0 / d)) - 2, 0, level.width);
     level.y0 = std::clamp(static_cast<int>(std::floor(glow_.y0 / d)) - 2, 0, level.height);
@@ -237,7 +214,10 @@ void BloomPass::Region(Level& level) const {
     const int cy1 = std::min(level.y1 + kClearMargin, level.height);
     glBindFramebuffer(GL_FRAMEBUFFER, level.framebuffer.id());
     glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
-    glClearColor(0, 0, 0, 0);
+    if (clearColor)
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    else
+        glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glViewport(0, 0, level.width, level.height);
     glScissor(level.x0, level.y0, level.x1 - level.x0, level.y1 - level.y0);
@@ -339,13 +319,11 @@ bool BloomPass::Reach(int widthPx, int heightPx, const PixelRect& drawn, int res
     return true;
 }
 
-void BloomPass::Combine(float intensity) {
+void BloomPass::Combine(float intensity, Level& target) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, quarterScratch_.framebuffer.id());
-    glViewport(0, 0, quarterScratch_.width, quarterScratch_.height);
-    glScissor(quarter_.x0, quarter_.y0, quarter_.x1 - quarter_.x0, quarter_.y1 - quarter_.y0);
+    Region(target);
     combine_.Use();
     glUniform2f(uWeights_, 0.6f * intensity, 0.9f * intensity);
     glUniform2f(uCombineInvSize_, 1.0f / static_cast<float>(quarter_.width),
@@ -361,9 +339,8 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
     if (glow_.empty())
         return;
     glBindVertexArray(empty_.id());
-    // Both levels into the quarter level's scratch image, over the region the blur wrote;
-    // around it the scratch image is still cleared.
-    Combine(intensity);
+    // Both levels into the quarter level's scratch image, over the region the blur wrote.
+    Combine(intensity, quarterScratch_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
@@ -404,25 +381,31 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
         frameLight_.width = w2;
         frameLight_.height = h2;
         frameLight_.divisor = 2;
+        const int w4 = Half(w2), h4 = Half(h2);
+        gl::MakeBgraColorTarget(glowSum_.texture, glowSum_.framebuffer, w4, h4);
+        glowSum_.width = w4;
+        glowSum_.height = h4;
+        glowSum_.divisor = 4;
     }
     glBindVertexArray(empty_.id());
     if (glow)
-        Combine(intensity);
+        Combine(intensity, glowSum_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);
-    Region(frameLight_);
-    light_.Use();
-    glUniform2f(uLightInvSize_, 1.0f / static_cast<float>(w2), 1.0f / static_cast<float>(h2));
-    glUniform3f(uLightBackground_, background[0], background[1], background[2]);
-    glUniform1f(uLightGlowScale_, glow ? 1.0f : 0.0f);
-    glUniform1f(uLightAlpha_, background[3]);
+    // The background, then the layer (same size, texel for texel) and the glow added on.
+    Region(frameLight_, background);
+    spread_.Use();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layerTexture);
-    // Without the glow its weight is zero and the layer stands in for a texture never built.
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glow ? quarterScratch_.texture.id() : layerTexture);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    if (glow) {
+        glBindTexture(GL_TEXTURE_2D, glowSum_.texture.id());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDisable(GL_BLEND);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, widthPx, heightPx);

@@ -27,8 +27,9 @@ public:
     bool BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx, const PixelRect& drawn,
                         int resolution);
     // Writes the whole frame where light or glow reach, without reading it: the background
-    // plus the layer's light (bilinear, from the half-size layerTexture) plus the glow built
-    // last, when glow is on. layerDrawn (frame pixels) is what the layer holds; elsewhere the
+    // plus the layer's light plus the glow built last, when glow is on, summed at half size
+    // in eight bits (light clips at white there) and spread over the frame bilinearly.
+    // layerDrawn (frame pixels) is what the half-size layerTexture holds; elsewhere the
     // framebuffer must already hold the background. background is 0..1 with alpha.
     void ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,
                       const PixelRect& layerDrawn, const float background[4], bool glow,
@@ -44,8 +45,9 @@ private:
     };
     void Ensure(int widthPx, int heightPx, int resolution);
     void MakeLevel(Level& level, int w, int h, int divisor);
-    // Sets the level's region for this frame, clears around it, binds it and scissors to it.
-    void Region(Level& level) const;
+    // Sets the level's region for this frame, clears it and around it (to clearColor, RGBA,
+    // or to zero), binds it and scissors to it.
+    void Region(Level& level, const float* clearColor = nullptr) const;
     void Downsample(GLuint source, int sourceW, int sourceH, Level& target,
                     const float subtract[3]);
     // Target's texels as the average of the 2x2 source texels each covers.
@@ -55,18 +57,17 @@ private:
     bool Reach(int widthPx, int heightPx, const PixelRect& drawn, int resolution);
     // With the quarter level downsampled: blurs it, makes and blurs the eighth from it.
     void BlurLevels();
-    // Both blurred levels weighted into quarterScratch_, over the quarter level's region.
-    void Combine(float intensity);
+    // Both blurred levels weighted into target (quarter size), over the quarter level's
+    // region, with no alpha.
+    void Combine(float intensity, Level& target);
 
     gl::Program downsample_;
     gl::Program halve_;
     gl::Program blur_;
     gl::Program combine_;
     gl::Program composite_;
-    gl::Program light_;
     gl::Program spread_;
     GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_, uCombineInvSize_, uInvSize_;
-    GLint uLightInvSize_, uLightBackground_, uLightGlowScale_, uLightAlpha_;
     gl::VertexArray empty_;
     // Every glow value lies in 0..1; ten bits a channel, four times the finest step of the
     // 8-bit frame, keep a faint glow from banding at half the memory of half floats.
@@ -74,7 +75,8 @@ private:
     int width_ = 0, height_ = 0, resolution_ = -1;
     PixelRect glow_; // frame pixels the glow reaches this frame
     Level half_, quarter_, quarterScratch_, eighth_, eighthScratch_;
-    Level frameLight_; // ComposeFrame's frame at half size, eight-bit BGRA where offered
+    // ComposeFrame's frame at half size and its glow at a quarter, eight-bit BGRA where offered.
+    Level frameLight_, glowSum_;
 };
 
 } // namespace wp

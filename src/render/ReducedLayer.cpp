@@ -49,8 +49,9 @@ void ReducedLayer::Begin(int widthPx, int heightPx, int divisor) {
         height_ = h;
         // Eight bits a channel, as the frame has: on a CPU rasteriser blending into ten-bit
         // pixels cost a sixth more of the trails' time, and the default scene drawn either
-        // way differs by a level or so (SSIM 0.9998).
-        gl::MakeColorTarget(texture_, framebuffer_, GL_RGBA8, w, h);
+        // way differs by a level or so (SSIM 0.9998). BGRA, so that the frame made from the
+        // layer copies it on the rasteriser's fast path.
+        gl::MakeBgraColorTarget(texture_, framebuffer_, w, h);
         dirty_[0] = dirty_[1] = 0;
         dirty_[2] = w;
         dirty_[3] = h;

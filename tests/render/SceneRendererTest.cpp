@@ -495,8 +495,8 @@ TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
             // The glow is built from the layer instead of the finished frame and reaches the
             // frame through one more bilinear step: a few levels here and there, most at odd
             // sizes, where the half-size images do not halve the frame exactly (measured: at
-            // most 3 levels, 7 pixels by more than 2, a mean of 0.2 at 121x201; a glow 30 %
-            // weaker fails with 13 levels, 12 % of the pixels and a mean of 0.9).
+            // most 4 levels, 2 % of the pixels by more than 2, a mean of 0.4 at 121x201; a
+            // glow 30 % weaker fails with 15 levels, 16 % of the pixels and a mean of 1.2).
             // Lost or misplaced glow or light is tens of levels over hundreds of pixels.
             EXPECT_LE(worst, glow ? 8 : 3);
             EXPECT_LT(differ, glow ? pixels / 20 : pixels / 1000);
