@@ -3,6 +3,7 @@
 #include "render/Png.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +101,79 @@ TEST(PngTest, FramesOfEverySortReadBackByteForByte) {
         EXPECT_EQ(t.width, c.w);
         EXPECT_EQ(t.height, c.h);
         EXPECT_EQ(t.rgba, rgba);
+    }
+}
+
+std::uint32_t BigEndian(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Checks what a decoder may let pass: every chunk's checksum, and that the image data is one
+// zlib stream whose own checksum holds and that inflates to exactly the filtered rows.
+TEST(PngTest, WrittenFileIsOneChecksummedStreamOfExactlyTheRows) {
+    struct Case {
+        const char* name;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"a few rows", 5, 3},
+        {"rows enough to be compressed in parts", 33, 131},
+        {"a frame", 540, 960},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.w) * c.h * 4);
+        std::uint32_t state = 99;
+        for (std::size_t i = 0; i < rgba.size(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            // Background with light here and there, as frames are.
+            rgba[i] =
+                (state >> 28) == 0 ? std::uint8_t(state >> 8) : std::uint8_t(i % 4 == 2 ? 34 : 0);
+        }
+        const std::string path = TempPath("stream.png");
+        WritePng(path, c.w, c.h, rgba);
+        const std::vector<std::uint8_t> file = ReadFile(path);
+        std::filesystem::remove(path);
+        ASSERT_GT(file.size(), 8u);
+        std::vector<std::uint8_t> stream;
+        std::vector<std::string> names;
+        for (std::size_t at = 8; at + 12 <= file.size();) {
+            const std::uint32_t length = BigEndian(&file[at]);
+            ASSERT_LE(at + 12 + length, file.size());
+            const std::uint8_t* type = &file[at + 4];
+            names.emplace_back(reinterpret_cast<const char*>(type), 4);
+            const uLong crc = crc32(0, type, 4 + length);
+            EXPECT_EQ(crc, BigEndian(&file[at + 8 + length])) << names.back();
+            if (names.back() == "IDAT")
+                stream.insert(stream.end(), type + 4, type + 4 + length);
+            if (names.back() == "IHDR") {
+                EXPECT_EQ(BigEndian(type + 4), std::uint32_t(c.w));
+                EXPECT_EQ(BigEndian(type + 8), std::uint32_t(c.h));
+            }
+            at += 12 + length;
+        }
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(names.front(), "IHDR");
+        EXPECT_EQ(names.back(), "IEND");
+        const std::size_t rowBytes = static_cast<std::size_t>(c.w) * 4 + 1;
+        // One byte more than the rows: a stream that holds more than them does not fit.
+        std::vector<std::uint8_t> rows(rowBytes * c.h + 1);
+        uLongf rowsLength = static_cast<uLongf>(rows.size());
+        ASSERT_EQ(
+            uncompress(rows.data(), &rowsLength, stream.data(), static_cast<uLong>(stream.size())),
+            Z_OK);
+        ASSERT_EQ(rowsLength, rowBytes * c.h);
+        // Undo the filters, so a row taken from the wrong row above shows.
+        std::vector<std::uint8_t> decoded;
+        std::vector<std::uint8_t> above(rowBytes - 1, 0);
+        for (int y = 0; y < c.h; ++y) {
+            const std::uint8_t* row = &rows[rowBytes * y];
+            ASSERT_TRUE(row[0] == 0 || row[0] == 2) << "filter of row " << y;
+            for (std::size_t i = 0; i + 1 < rowBytes; ++i)
+                above[i] = static_cast<std::uint8_t>(row[i + 1] + (row[0] == 2 ? above[i] : 0));
+            decoded.insert(decoded.end(), above.begin(), above.end());
+        }
+        EXPECT_EQ(decoded, rgba);
     }
 }
 
