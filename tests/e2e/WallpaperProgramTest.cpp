@@ -406,6 +406,47 @@ TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
     EXPECT_FALSE(fs::exists("/proc/wp-shot.png"));
 }
 
+// The program ends as soon as its render is written: what it says and every file it wrote
+// must be whole by then.
+TEST(WallpaperProgramTest, RenderEndsWithEveryFileWholeAndTheSummarySaid) {
+    const TempDir d;
+    struct Case {
+        std::string out;
+        std::string frames;
+        std::vector<fs::path> files;
+        std::string summary;
+    };
+    const std::string dir = (d.path() / "frames").string() + "/";
+    const Case cases[] = {
+        {(d.path() / "a.png").string(),
+         "2",
+         {d.path() / "a.png"},
+         "wallpaper render: 2 frames of 48x64; wrote " + (d.path() / "a.png").string() + "\n"},
+        {dir,
+         "3",
+         {dir + "frame-00000.png", dir + "frame-00001.png", dir + "frame-00002.png"},
+         "wallpaper render: 3 frames of 48x64; wrote 3 frames to " + dir + "\n"},
+    };
+    const std::string pngStart = "\x89PNG\r\n\x1a\n";
+    const std::string pngEnd = std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const Result r = RunWallpaper(
+            {"render", "--out", c.out, "--frames", c.frames, "--size", "48x64", "--warmup", "1"});
+        if (r.code == 1 && r.err.find("no headless OpenGL ES") != std::string::npos)
+            GTEST_SKIP() << r.err;
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.summary);
+        for (const fs::path& file : c.files) {
+            SCOPED_TRACE(file.string());
+            const std::string bytes = ReadFile(file);
+            ASSERT_GT(bytes.size(), pngStart.size() + pngEnd.size());
+            EXPECT_EQ(bytes.substr(0, pngStart.size()), pngStart);
+            EXPECT_EQ(bytes.substr(bytes.size() - pngEnd.size()), pngEnd);
+        }
+    }
+}
+
 TEST(WallpaperProgramTest, HelpSucceedsAndSaysRunsAreReproducible) {
     const Result top = RunWallpaper({"--help"});
     EXPECT_EQ(top.code, 0);

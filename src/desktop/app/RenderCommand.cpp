@@ -68,6 +68,30 @@ std::string Seconds(double value) {
     return text;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every file is closed by now; what is left in the streams goes out before the process ends.
+void EndProcessNow(std::ostream& out, std::ostream& err) {
+    if (kSanitized)
+        return;
+    out.flush();
+    err.flush();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 std::filesystem::path FramePath(const std::filesystem::path& dir, std::int64_t index) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(index));
@@ -312,6 +336,8 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
         out << "wallpaper render: " << request.frames
             << (request.frames == 1 ? " frame" : " frames") << " of " << request.size.x << "x"
             << request.size.y << "; " << sink.Summary() << '\n';
+        if (request.endProcessWhenDone)
+            EndProcessNow(out, err);
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
     }
@@ -320,6 +346,7 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
 
 void AddRenderCommand(CLI::App& app) {
     auto request = std::make_shared<RenderRequest>();
+    request->endProcessWhenDone = true;
     CLI::App* render = app.add_subcommand(
         "render", "Run the wallpaper headless and write its frames as PNG or video (no display "
                   "needed); the same options give the same pixels");

@@ -33,6 +33,11 @@ struct RenderRequest : HeadlessRequest {
     double warmupSeconds = 10.0;
     bool showFps = false;                // draw the frame-time readout
     std::string videoProgram = "ffmpeg"; // the encoder for FILE.mp4, found on PATH
+    // Once every output is written and closed and the summary said, end the process at once
+    // (exit code 0) instead of returning: the command line's render sets it, since tearing
+    // down the GL, its compiler and the scene only delays the shell. Sanitizer builds return
+    // as usual, so their leak check still runs.
+    bool endProcessWhenDone = false;
 };
 
 // Runs one request. Returns 0 on success, 2 for bad usage (a bad option value, an unreadable
