@@ -34,59 +34,87 @@ void OnEncodeWarning(png_structp, png_const_charp) {}
 // image are compressed on threads of their own and joined into the file's one zlib stream:
 // every band but the last ends on a byte boundary without ending the stream. Each band
 // starts with an empty window, which costs a few bytes at the seam and nothing else.
-struct Band {
-    std::size_t y0 = 0, y1 = 0;
-    bool last = false;
-    std::unique_ptr<std::uint8_t[]> out;
-    std::size_t outBytes = 0;
-    uLong adler = 1;   // of the filtered bytes of this band alone
-    uLong inBytes = 0; // how many there are
-    bool ok = false;
-};
-
-void DeflateBand(const std::uint8_t* rgba, std::size_t stride, Band& band) {
-    z_stream z{};
-    // Frames are mostly plain background: taken from the row above, a row is mostly zeros,
-    // which run-length matching packs faster and smaller than a general search.
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
-        return;
-    const std::size_t rows = band.y1 - band.y0;
-    // deflateBound counts on one call that finishes; the rows come a call each, then a flush.
-    const uLong inBytes = static_cast<uLong>(rows * (stride + 1));
-    const uLong bound = deflateBound(&z, inBytes) + (inBytes >> 8) + 64;
-    band.out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-    z.next_out = band.out.get();
-    z.avail_out = static_cast<uInt>(bound);
-    std::vector<std::uint8_t> line(stride + 1);
-    line[0] = PNG_FILTER_VALUE_UP;
-    bool ok = true;
-    for (std::size_t y = band.y0; y < band.y1 && ok; ++y) {
-        const std::uint8_t* row = rgba + y * stride;
-        if (y == 0) {
-            std::memcpy(line.data() + 1, row, stride); // the row above the first is zeros
-        } else {
-            const std::uint8_t* above = row - stride;
-            for (std::size_t i = 0; i < stride; ++i)
-                line[i + 1] = static_cast<std::uint8_t>(row[i] - above[i]);
-        }
-        band.adler = adler32(band.adler, line.data(), static_cast<uInt>(line.size()));
-        band.inBytes += static_cast<uLong>(line.size());
-        z.next_in = line.data();
-        z.avail_in = static_cast<uInt>(line.size());
-        ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+class Band {
+public:
+    Band(std::size_t stride, std::size_t rows, bool last) : stride_(stride), last_(last) {
+        // Frames are mostly plain background: taken from the row above, a row is mostly
+        // zeros, which run-length matching packs faster and smaller than a general search.
+        // (Its matches are a byte back, so a smaller state only shrinks its blocks.)
+        if (deflateInit2(&z_, 1, Z_DEFLATED, -15, 7, Z_RLE) != Z_OK)
+            return;
+        open_ = true;
+        // deflateBound counts on one call that finishes; the rows come a call each, then a
+        // flush. Pages past what is written are never touched.
+        const uLong inBytes = static_cast<uLong>(rows * (stride + 1));
+        const uLong bound = deflateBound(&z_, inBytes) + (inBytes >> 8) + 64;
+        out_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        z_.next_out = out_.get();
+        z_.avail_out = static_cast<uInt>(bound);
+        line_.resize(stride + 1);
+        line_[0] = PNG_FILTER_VALUE_UP;
+        ok_ = true;
     }
-    if (ok)
-        ok = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH) == (band.last ? Z_STREAM_END : Z_OK);
-    band.outBytes = bound - z.avail_out;
-    band.ok = ok;
-    deflateEnd(&z);
-}
+    ~Band() {
+        if (open_)
+            deflateEnd(&z_);
+    }
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
+
+    // above is the image's row before this one, nullptr for the first (as if zeros).
+    void Add(const std::uint8_t* row, const std::uint8_t* above) {
+        if (!ok_)
+            return;
+        if (above == nullptr) {
+            std::memcpy(line_.data() + 1, row, stride_);
+        } else {
+            for (std::size_t i = 0; i < stride_; ++i)
+                line_[i + 1] = static_cast<std::uint8_t>(row[i] - above[i]);
+        }
+        adler_ = adler32(adler_, line_.data(), static_cast<uInt>(line_.size()));
+        inBytes_ += static_cast<uLong>(line_.size());
+        z_.next_in = line_.data();
+        z_.avail_in = static_cast<uInt>(line_.size());
+        ok_ = deflate(&z_, Z_NO_FLUSH) == Z_OK && z_.avail_in == 0;
+    }
+
+    void Finish() {
+        if (ok_)
+            ok_ = deflate(&z_, last_ ? Z_FINISH : Z_SYNC_FLUSH) == (last_ ? Z_STREAM_END : Z_OK);
+    }
+
+    bool ok() const { return ok_; }
+    const std::uint8_t* bytes() const { return out_.get(); }
+    std::size_t size() const { return static_cast<std::size_t>(z_.next_out - out_.get()); }
+    uLong adler() const { return adler_; }     // of the filtered bytes of this band alone
+    uLong inBytes() const { return inBytes_; } // how many there are
+
+private:
+    std::size_t stride_;
+    bool last_;
+    z_stream z_{};
+    bool open_ = false, ok_ = false;
+    std::unique_ptr<std::uint8_t[]> out_;
+    std::vector<std::uint8_t> line_;
+    uLong adler_ = 1, inBytes_ = 0;
+};
 
 // libpng reports errors through longjmp, so nothing here has a destructor to skip; the
 // bands are compressed before and only written here.
-bool WriteChunks(std::FILE* file, png_uint_32 width, png_uint_32 height,
-                 const std::vector<Band>& bands, const std::uint8_t trailer[4],
-                 EncodeError* error) {
+bool WriteChunks(std::FILE* file, png_uint_32 width, png_uint_32 height, const Band* const* bands,
+                 int bandCount, EncodeError* error) {
+    uLong adler = 1;
+    for (int i = 0; i < bandCount; ++i) {
+        if (!bands[i]->ok()) {
+            std::snprintf(error->message, sizeof error->message, "compression failed");
+            return false;
+        }
+        adler =
+            adler32_combine(adler, bands[i]->adler(), static_cast<z_off_t>(bands[i]->inBytes()));
+    }
+    const std::uint8_t trailer[4] = {
+        static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+        static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnEncodeError, OnEncodeWarning);
     if (!png) {
@@ -109,47 +137,44 @@ bool WriteChunks(std::FILE* file, png_uint_32 width, png_uint_32 height,
     png_write_info(png, info);
     // The zlib header: deflate with a 32 KiB window, the fastest level, no dictionary.
     static const std::uint8_t header[2] = {0x78, 0x01};
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), header, sizeof header);
-    for (const Band& band : bands)
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), band.out.get(),
-                        band.outBytes);
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), trailer, 4);
+    const auto idat = reinterpret_cast<png_const_bytep>("IDAT");
+    png_write_chunk(png, idat, header, sizeof header);
+    for (int i = 0; i < bandCount; ++i)
+        png_write_chunk(png, idat, bands[i]->bytes(), bands[i]->size());
+    png_write_chunk(png, idat, trailer, sizeof trailer);
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-// Compresses in two bands at once when there are enough rows to be worth a thread: the
-// machines this runs on have two cores or more, and a frame's PNG is the last step of a
-// one-shot render.
+// Images of this many rows or more are compressed in two bands at once, the top half on a
+// thread of its own: the machines this runs on have two cores or more, and a frame's PNG is
+// the last step of a one-shot render.
+constexpr png_uint_32 kRowsForTwoBands = 64;
+
 bool Encode(std::FILE* file, png_uint_32 width, png_uint_32 height, const std::uint8_t* rgba,
             EncodeError* error) {
-    constexpr png_uint_32 kRowsForTwoBands = 64;
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    std::vector<Band> bands(height >= kRowsForTwoBands ? 2 : 1);
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        bands[i].y0 = height * i / bands.size();
-        bands[i].y1 = height * (i + 1) / bands.size();
-    }
-    bands.back().last = true;
+    const std::size_t split = height >= kRowsForTwoBands ? height / 2 : 0;
+    const auto row = [&](std::size_t y) { return rgba + y * stride; };
+    Band top(stride, split, false);
+    Band bottom(stride, height - split, true);
     {
-        std::optional<std::jthread> second;
-        if (bands.size() > 1)
-            second.emplace([&] { DeflateBand(rgba, stride, bands[1]); });
-        DeflateBand(rgba, stride, bands[0]);
-    }
-    uLong adler = 1;
-    for (const Band& band : bands) {
-        if (!band.ok) {
-            std::snprintf(error->message, sizeof error->message, "compression failed");
-            return false;
+        std::optional<std::jthread> worker;
+        if (split > 0) {
+            worker.emplace([&] {
+                for (std::size_t y = 0; y < split; ++y)
+                    top.Add(row(y), y > 0 ? row(y - 1) : nullptr);
+                top.Finish();
+            });
         }
-        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.inBytes));
+        for (std::size_t y = split; y < height; ++y)
+            bottom.Add(row(y), y > 0 ? row(y - 1) : nullptr);
+        bottom.Finish();
     }
-    const std::uint8_t trailer[4] = {
-        static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
-        static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
-    return WriteChunks(file, width, height, bands, trailer, error);
+    const Band* bands[2] = {&top, &bottom};
+    return split > 0 ? WriteChunks(file, width, height, bands, 2, error)
+                     : WriteChunks(file, width, height, bands + 1, 1, error);
 }
 
 } // namespace

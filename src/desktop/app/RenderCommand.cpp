@@ -324,6 +324,9 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
         // Hidden frames leave the renderer's frame alone, so it holds the last one drawn.
         if (!sink.everyFrame() && drawnEver) {
             renderer.ReadPixels(rgba);
+            // The scene is done with: its memory goes back before the frame is compressed,
+            // which is when a one-frame render holds the most.
+            start->session.reset();
             sink.Frame(request.frames - 1, rgba);
         }
         sink.Finish();
