@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace wp {
 namespace {
@@ -374,6 +376,87 @@ TEST_F(SceneRendererTest, TextureRunsFromHeadToTailAlongTheTrail) {
     EXPECT_LT(head.b, 60) << test::Describe(head);
     EXPECT_GT(tail.b, 150) << test::Describe(tail);
     EXPECT_LT(tail.r, 60) << test::Describe(tail);
+}
+
+// Trails of similar length are drawn together, each as long as the longest of them: every
+// trail must show where it runs and nothing may reach past it, with a few trails or many.
+TEST_F(SceneRendererTest, TrailsDrawnTogetherLightOnlyWhereTheyRun) {
+    NoGlow();
+    struct Case {
+        const char* name;
+        int columns, rows, sizePx;
+    };
+    const Case cases[] = {{"a row of five", 5, 1, 200}, {"a grid of 720", 30, 24, 320}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Columns across x from -4 to 4, rows up y from -4 to 4; each trail starts a fifth
+        // into its cell and runs up for half a second at 0.8 to 0.96 cell heights a second,
+        // so neighbours differ in length by a few points.
+        const float dx = 8.0f / static_cast<float>(c.columns);
+        const float dy = 8.0f / static_cast<float>(c.rows);
+        const float halfWidth = 0.125f * dx;
+        TestScene scene;
+        ParticleSystem* emitter =
+            scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}), [&](ParticleSystem& ps) {
+                ps.emission.enabled = false;
+                ps.main.startLifetime = {10, 10};
+                ps.trails.lifetime = 1;
+                ps.trails.minVertexDistance = 0.02f * dy;
+                ps.trails.maxPointsPerTrail = 64;
+                ps.trails.widthMultiplier = 2.0f * halfWidth;
+            });
+        const int n = c.columns * c.rows;
+        emitter->Emit(n);
+        std::vector<Particle> particles(static_cast<std::size_t>(n));
+        ASSERT_EQ(emitter->GetParticles(particles), n);
+        auto start = [&](int i) {
+            return glm::vec2(-4.0f + dx * (static_cast<float>(i % c.columns) + 0.5f),
+                             -4.0f + dy * (static_cast<float>(i / c.columns) + 0.2f));
+        };
+        auto speed = [&](int i) { return dy * (0.8f + 0.04f * static_cast<float>(i % 5)); };
+        for (int i = 0; i < n; ++i) {
+            Particle& p = particles[static_cast<std::size_t>(i)];
+            p.position = glm::vec3(start(i), 0.0f);
+            p.velocity = {0.0f, speed(i), 0.0f};
+            p.startSize = 1;
+        }
+        emitter->SetParticles(particles, n);
+        scene.Run(30);
+        const Image img = test::RenderScene(*renderer, scene, c.sizePx, c.sizePx);
+        const float perUnit = static_cast<float>(c.sizePx) / (2.0f * TestScene::kOrthoSize);
+        const float slack = 1.5f / perUnit + halfWidth; // pixel rounding and the ribbon's half
+        const Rgba8 background{0, 0, 0, 255};
+        int stray = 0;
+        for (int y = 0; y < img.height; ++y) {
+            for (int x = 0; x < img.width; ++x) {
+                if (img.At(x, y) == background)
+                    continue;
+                // The trail of the cell this pixel is in: lit only on it.
+                const glm::vec2 at((static_cast<float>(x) + 0.5f) / perUnit - TestScene::kOrthoSize,
+                                   TestScene::kOrthoSize -
+                                       (static_cast<float>(y) + 0.5f) / perUnit);
+                const int column =
+                    std::clamp(static_cast<int>(std::floor((at.x + 4.0f) / dx)), 0, c.columns - 1);
+                const int row =
+                    std::clamp(static_cast<int>(std::floor((at.y + 4.0f) / dy)), 0, c.rows - 1);
+                const int i = row * c.columns + column;
+                const glm::vec2 from = start(i);
+                const float to = from.y + speed(i) * 30.0f * TestScene::kStep;
+                stray +=
+                    std::abs(at.x - from.x) > slack || at.y < from.y - slack || at.y > to + slack;
+            }
+        }
+        EXPECT_EQ(stray, 0);
+        int dark = 0;
+        for (int i = 0; i < n; ++i) {
+            const glm::vec2 from = start(i);
+            const float middle = from.y + 0.5f * speed(i) * 30.0f * TestScene::kStep;
+            int px = 0, py = 0;
+            test::WorldToPixel(from.x, middle, c.sizePx, c.sizePx, px, py);
+            dark += img.At(px, py) == background;
+        }
+        EXPECT_EQ(dark, 0) << "of " << n << " trails, this many are not lit halfway along";
+    }
 }
 
 TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
