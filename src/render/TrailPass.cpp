@@ -142,6 +142,7 @@ struct TrailPass::Batch {
     int pointRows = 0;
     std::vector<glm::vec4> cpuPoints; // every drawn trail's own points, newest first
     std::vector<glm::vec2> pixels;    // scratch: one trail's points on the screen
+    std::vector<glm::vec4> recorded;  // scratch: the same trail's points as recorded
     gl::Texture lookup;
     bool lookupValid = false;
     Gradient lookupColor;
@@ -265,6 +266,7 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
         // where the trail ends.
         const glm::vec3& h = v.headPositions[i];
         b.pixels.resize(static_cast<std::size_t>(count) + 1);
+        b.recorded.resize(static_cast<std::size_t>(count));
         glm::vec3 at = glm::vec3(f.toView * glm::vec4(h, 1.0f));
         bool thin = view.WorldPerPixel(at) > 0.0f;
         float lengthPx = 0.0f;
@@ -272,9 +274,11 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
         if (thin)
             b.pixels[0] = view.ToPixel(at);
         for (int k = 0; k < count && thin; ++k) {
-            // Every recorded point of every trail passes here each frame: only the camera
-            // depth and the clip position are worked out, each row written out.
+            // Every recorded point of every trail passes here each frame: it is unpacked
+            // from its ring once, kept for the thinning below, and only its camera depth
+            // and clip position are worked out, each row written out.
             const glm::vec4 q = v.Point(i, k);
+            b.recorded[static_cast<std::size_t>(k)] = q;
             const glm::mat4& m = f.toView;
             const glm::mat4& clip = f.toClip;
             const float z = m[0][2] * q.x + m[1][2] * q.y + m[2][2] * q.z + m[3][2];
@@ -304,10 +308,11 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
         } else {
             // Pixels index 0 for the particle, k + 1 for recorded point k.
             const glm::vec2* px = b.pixels.data();
+            const glm::vec4* points = b.recorded.data();
             int last = 0;
             float lastTime = v.now;
             for (int k = 1; k <= count; ++k) {
-                const glm::vec4 p = v.Point(i, k - 1);
+                const glm::vec4 p = points[k - 1];
                 const glm::vec2 d = px[k] - px[last];
                 const bool tooClose = glm::dot(d, d) < minSegment2;
                 if (k == count) {
@@ -321,7 +326,7 @@ bool TrailPass::Pack(Batch& b, const TrailView& v, const PackFrame& f, std::int6
                 }
                 if (tooClose)
                     continue;
-                const float nextTime = v.Point(i, k).w;
+                const float nextTime = points[k].w;
                 if ((lastTime - nextTime) * f.invLifetime <= kLongestSegmentU &&
                     Straight(px, last, k + 1))
                     continue;
