@@ -105,12 +105,9 @@ void ParticleSystem::TrailRings::Allocate(int trailCount, int points) {
     allocated = trailCount;
     const auto n = static_cast<std::size_t>(trailCount);
     lines.assign(n * static_cast<std::size_t>(linesPerTrail), TrailLine{});
-    head.assign(n, ringSize - 1);
-    count.assign(n, 0);
-    span.assign(n, 0);
-    newest.assign(n, glm::vec3(0.0f));
-    headAnchor.assign(n, glm::vec4(0.0f));
-    tailTimes.assign(n, TailTimes{});
+    state.assign(n, TrailState{});
+    for (int i = 0; i < trailCount; ++i)
+        Reset(i);
 }
 
 void ParticleSystem::TrailRings::Release() {
@@ -118,31 +115,26 @@ void ParticleSystem::TrailRings::Release() {
 }
 
 std::size_t ParticleSystem::TrailRings::bytes() const {
-    return lines.capacity() * sizeof(TrailLine) +
-           (head.capacity() + count.capacity() + span.capacity()) * sizeof(std::int32_t) +
-           newest.capacity() * sizeof(glm::vec3) + headAnchor.capacity() * sizeof(glm::vec4) +
-           tailTimes.capacity() * sizeof(TailTimes);
+    return lines.capacity() * sizeof(TrailLine) + state.capacity() * sizeof(TrailState);
 }
 
 void ParticleSystem::TrailRings::Reset(int i) {
-    const auto k = static_cast<std::size_t>(i);
-    head[k] = ringSize - 1; // the first point lands on slot 0
-    count[k] = 0;
-    span[k] = 0;
+    TrailState& t = state[static_cast<std::size_t>(i)];
+    // The first point starts the line after the head's: line 0.
+    t.headLine = static_cast<std::int16_t>(linesPerTrail - 1);
+    t.headSlot = kLine - 1;
+    t.count = 0;
+    t.span = 0;
 }
 
 void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
-    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
-    const std::int32_t n = src.count[f], h = src.head[f], s = src.span[f];
+    const TrailState& s = src.state[static_cast<std::size_t>(from)];
     // Only the lines that hold the trail, at the same places: head and tail stay as they were.
-    if (n > 0) {
+    if (s.count > 0) {
         const TrailLine* in = src.ring(from);
         TrailLine* out = ring(to);
-        std::int32_t tail = h - (s - 1);
-        if (tail < 0)
-            tail += ringSize;
-        const std::int32_t first = tail / kLine, last = h / kLine;
-        if (tail <= h) {
+        const std::int32_t first = s.tailLine, last = s.headLine;
+        if (first < last || (first == last && s.tailSlot <= s.headSlot)) {
             std::memcpy(out + first, in + first,
                         static_cast<std::size_t>(last - first + 1) * sizeof(TrailLine));
         } else {
@@ -151,40 +143,32 @@ void ParticleSystem::TrailRings::Copy(const TrailRings& src, int from, int to) {
             std::memcpy(out, in, static_cast<std::size_t>(last + 1) * sizeof(TrailLine));
         }
     }
-    head[t] = h;
-    count[t] = n;
-    span[t] = s;
-    newest[t] = src.newest[f];
-    headAnchor[t] = src.headAnchor[f];
-    tailTimes[t] = src.tailTimes[f];
+    state[static_cast<std::size_t>(to)] = s;
 }
 
 void ParticleSystem::TrailRings::Describe(TrailView& v, int trailCount) const {
     v.trailCount = trailCount;
     v.linesPerTrail = linesPerTrail;
     v.lines = lines.data();
-    v.head = head.data();
-    v.pointCount = count.data();
-    v.slotSpan = span.data();
+    v.head.states = state.data();
+    v.pointCount.states = state.data();
+    v.slotSpan.states = state.data();
 }
 
 template <bool kRecord>
 void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, float now,
                                         float lifetime, float minDistance2) {
-    // One pass over every trail on raw arrays; it runs for every particle every frame. Per
-    // trail it reads dense arrays and writes one ring slot: the ring's oldest line is read
-    // once per line of points dropped, into the copy of its times.
+    // One pass over every trail; it runs for every particle every frame. Per trail it reads
+    // and writes the trail's state line and writes one ring slot: the ring's oldest line is
+    // read once per line of points dropped, into the state's copy of its times. Slots are
+    // kept as line and place in the line, so the pass never divides.
     const float oldestKept = now - lifetime;
+    const std::int32_t lastLine = linesPerTrail - 1;
     const std::int32_t size = ringSize;
     const std::int32_t most = pointsPerTrail;
     const auto perTrail = static_cast<std::size_t>(linesPerTrail);
     TrailLine* lineBase = lines.data();
-    std::int32_t* newestSlots = head.data();
-    std::int32_t* counts = count.data();
-    std::int32_t* spans = span.data();
-    glm::vec3* newestPoints = newest.data();
-    glm::vec4* anchors = headAnchor.data();
-    TailTimes* tails = tailTimes.data();
+    TrailState* states = state.data();
     // The lines a trail will touch are a whole ring apart from one trail to the next: ask
     // for them a few trails early so that at many trails the loop does not wait.
     constexpr int kAhead = 16;
@@ -192,36 +176,34 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
     for (int i = 0; i < trailCount; ++i) {
         const auto t = static_cast<std::size_t>(i);
         if (i + kAhead < trailCount) {
-            const auto ahead = t + kAhead;
-            const TrailLine* aheadRing = lineBase + ahead * perTrail;
-            std::int32_t next = newestSlots[ahead] + 1;
-            if (next == size)
+            const TrailState& a = states[t + kAhead];
+            const TrailLine* aheadRing = lineBase + (t + kAhead) * perTrail;
+            std::int32_t next = a.headLine + (a.headSlot == kLine - 1);
+            if (next > lastLine)
                 next = 0;
-            __builtin_prefetch(aheadRing + next / kLine, 1);
-            std::int32_t tail = newestSlots[ahead] - spans[ahead] + 2; // after one drop
-            if (tail < 0)
-                tail += size;
-            if (tail >= size)
-                tail -= size;
-            if (tail % kLine == 0) // that drop enters this line and reads its times
-                __builtin_prefetch(aheadRing + tail / kLine, 0);
+            __builtin_prefetch(aheadRing + next, 1);
+            if (a.tailSlot == kLine - 1) { // a drop enters the next line and reads its times
+                std::int32_t tailNext = a.tailLine + 1;
+                if (tailNext > lastLine)
+                    tailNext = 0;
+                __builtin_prefetch(aheadRing + tailNext, 0);
+            }
         }
-        if (i + 2 * kAhead < trailCount)
-            __builtin_prefetch(tails + t + 2 * kAhead, 1);
+        TrailState& st = states[t];
         TrailLine* ring = lineBase + t * perTrail;
-        float* times = tails[t].data();
-        std::int32_t n = counts[t];
-        std::int32_t s = spans[t];
-        std::int32_t h = newestSlots[t];
-        // The oldest point's slot, and its place in its line.
-        std::int32_t tail = h - (s - 1);
-        if (tail < 0)
-            tail += size;
-        std::int32_t tailInLine =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(tail) % kLine);
+        std::int32_t n = st.count;
+        std::int32_t s = st.span;
+        std::int32_t tailLine = st.tailLine;
+        std::int32_t tailSlot = st.tailSlot;
+        float* times = st.tailTimes.data();
 
-        // Drops the oldest point, and the empty slots after it; entering a new line, reads
-        // that line's times.
+        // Enters the next line from the tail and reads its times.
+        auto nextTailLine = [&]() __attribute__((always_inline)) {
+            tailSlot = 0;
+            tailLine = tailLine == lastLine ? 0 : tailLine + 1;
+            CopyTimes(ring[tailLine], times);
+        };
+        // Drops the oldest point, and the empty slots after it.
         auto dropOldest = [&]() __attribute__((always_inline)) {
             --n;
             --s;
@@ -229,48 +211,31 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                 s = 0;
                 return;
             }
-            if (++tail == size)
-                tail = 0;
-            if (++tailInLine == kLine) {
-                tailInLine = 0;
-                CopyTimes(ring[tail / kLine], times);
-            } else if (s > n && !ring[tail / kLine].HoldsPoint(tailInLine)) [[unlikely]] {
-                s -= kLine - tailInLine; // empty slots run to the end of their line
-                tail += kLine - tailInLine;
-                if (tail == size)
-                    tail = 0;
-                tailInLine = 0;
-                CopyTimes(ring[tail / kLine], times);
+            if (++tailSlot == kLine) {
+                nextTailLine();
+            } else if (s > n && !ring[tailLine].HoldsPoint(tailSlot)) [[unlikely]] {
+                s -= kLine - tailSlot; // empty slots run to the end of their line
+                nextTailLine();
             }
         };
 
-        while (n > 0 && times[tailInLine] < oldestKept)
+        while (n > 0 && times[tailSlot] < oldestKept)
             dropOldest();
 
         if constexpr (kRecord) {
             const glm::vec3 p = heads[t];
-            const glm::vec3 d = p - newestPoints[t];
+            const glm::vec3 d = p - st.newest;
             if (n == 0 || glm::dot(d, d) >= minDistance2) {
                 if (n == most)
                     dropOldest();
-                const glm::vec4 point(p, now);
-                std::int32_t r = h + 1;
-                if (r == size)
-                    r = 0;
-                auto j = static_cast<std::int32_t>(static_cast<std::uint32_t>(r) % kLine);
-                std::int32_t advance = 1; // slots the head moves
-                bool startsLine = j == 0;
-                if (n == 0 && !startsLine) {
-                    // An empty trail starts on the next line: nothing in the ring is live.
-                    r += kLine - j;
-                    if (r == size)
-                        r = 0;
-                    j = 0;
-                    startsLine = true;
-                }
+                std::int32_t line = st.headLine;
+                std::int32_t j = st.headSlot + 1; // the new point's slot in its line
+                std::int32_t advance = 1;         // slots the head moves
+                // An empty trail starts on the next line: nothing in the ring is live.
+                bool startsLine = n == 0 || j == kLine;
                 if (!startsLine) {
-                    TrailLine& line = ring[r / kLine];
-                    const glm::vec4 anchor = anchors[t];
+                    TrailLine& l = ring[line];
+                    const glm::vec4 anchor = st.anchor;
                     const glm::vec3 d3 = p - glm::vec3(anchor);
                     // Times never fall, and floats of one sign are ordered as their bits.
                     const std::uint32_t timeCount =
@@ -278,43 +243,50 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                     const auto slot = static_cast<std::size_t>(j - 1);
                     if (FitsHalves(d3) && timeCount < TrailLine::kNoPoint) [[likely]] {
                         const Half4 halves = ToHalf4(d3.x, d3.y, d3.z, 0.0f);
-                        line.offsets[slot] = {halves[0], halves[1], halves[2]};
-                        line.timeLow[slot] = static_cast<std::uint16_t>(timeCount);
-                        line.timeHigh[slot] = static_cast<std::uint8_t>(timeCount >> 16);
+                        l.offsets[slot] = {halves[0], halves[1], halves[2]};
+                        l.timeLow[slot] = static_cast<std::uint16_t>(timeCount);
+                        l.timeHigh[slot] = static_cast<std::uint8_t>(timeCount >> 16);
                     } else {
                         // Too far from the anchor (or not finite, or too long after it): the
                         // line ends here and its other slots stay empty.
                         for (std::size_t q = slot; q < kLine - 1; ++q) {
-                            line.timeLow[q] = 0xffff;
-                            line.timeHigh[q] = 0xff;
+                            l.timeLow[q] = 0xffff;
+                            l.timeHigh[q] = 0xff;
                         }
                         advance += kLine - j;
-                        r += kLine - j;
-                        if (r == size)
-                            r = 0;
-                        j = 0;
                         startsLine = true;
                     }
                 }
                 if (startsLine) {
+                    line = line == lastLine ? 0 : line + 1;
+                    j = 0;
                     // The rest of the new line must hold no point of the trail.
                     while (n > 0 && s + advance + (kLine - 1) > size)
                         dropOldest();
-                    ring[r / kLine].anchor = point;
-                    anchors[t] = point;
+                    const glm::vec4 point(p, now);
+                    ring[line].anchor = point;
+                    st.anchor = point;
                 }
-                s = n == 0 ? 1 : s + advance;
+                if (n == 0) {
+                    s = 1;
+                    tailLine = line;
+                    tailSlot = 0;
+                } else {
+                    s += advance;
+                }
                 ++n;
-                h = r;
-                newestPoints[t] = p;
+                st.headLine = static_cast<std::int16_t>(line);
+                st.headSlot = static_cast<std::int16_t>(j);
+                st.newest = p;
                 // The oldest point shares the line: its copy of the times follows.
                 if (s <= j + 1)
                     times[j] = now;
             }
         }
-        counts[t] = n;
-        spans[t] = s;
-        newestSlots[t] = h;
+        st.count = static_cast<std::int16_t>(n);
+        st.span = static_cast<std::int16_t>(s);
+        st.tailLine = static_cast<std::int16_t>(tailLine);
+        st.tailSlot = static_cast<std::int16_t>(tailSlot);
     }
 }
 
@@ -559,7 +531,7 @@ void ParticleSystem::OrphanTrail(int i) {
     if (pointsPerTrail_ == 0 || trails.dieWithParticles || !trails.enabled)
         return;
     const auto k = static_cast<std::size_t>(i);
-    if (trailRings_.count[k] == 0)
+    if (trailRings_.count(i) == 0)
         return;
     // dieWithParticles may have been switched off since the last step made the rings.
     if (orphanRings_.allocated < capacity_)
@@ -731,7 +703,7 @@ void ParticleSystem::OnRecordHistory() {
     // Orphaned trails fade out in time like any other and go when empty.
     orphanRings_.Update<false>(orphanCount_, nullptr, now, lifetime, 0.0f);
     for (int o = 0; o < orphanCount_;) {
-        if (orphanRings_.count[static_cast<std::size_t>(o)] > 0) {
+        if (orphanRings_.count(o) > 0) {
             ++o;
             continue;
         }

@@ -133,6 +133,34 @@ struct alignas(64) TrailLine {
 };
 static_assert(sizeof(TrailLine) == 64);
 
+// The bookkeeping of one trail, one 64-byte line that the recorder streams through each
+// frame: where its newest and oldest points are in its ring, the head line's anchor (so
+// that recording writes to the ring without reading it), the newest point exact (for the
+// distance test) and the times of the points in the oldest point's line, decoded.
+struct alignas(64) TrailState {
+    static constexpr int kPoints = TrailLine::kPoints;
+    glm::vec4 anchor{0.0f};                   // of the newest point's line
+    glm::vec3 newest{0.0f};                   // the newest point's position, exact
+    std::int16_t headLine = 0, headSlot = 0;  // the newest point: its line, slot in it
+    std::int16_t tailLine = 0, tailSlot = 0;  // the oldest point
+    std::int16_t count = 0;                   // points kept
+    std::int16_t span = 0;                    // slots from the oldest point to the newest
+    std::array<float, kPoints> tailTimes{};   // times of the oldest point's line
+    std::int32_t head() const { return headLine * kPoints + headSlot; }
+};
+static_assert(sizeof(TrailState) == 64);
+
+// One number of every trail's TrailState, read as trail i's: v.pointCount[i].
+template <std::int32_t (*kRead)(const TrailState&)> struct TrailColumn {
+    const TrailState* states = nullptr;
+    std::int32_t operator[](int i) const { return kRead(states[i]); }
+};
+namespace trail_column {
+inline std::int32_t Head(const TrailState& s) { return s.head(); }
+inline std::int32_t Count(const TrailState& s) { return s.count; }
+inline std::int32_t Span(const TrailState& s) { return s.span; }
+} // namespace trail_column
+
 // What the renderer reads to draw trails, valid until the emitter next changes (the next
 // simulation step, Emit, SetParticles, Clear). The engine fills it after the frame's trail
 // recording, so between that and the next frame it shows this frame's state.
@@ -160,9 +188,9 @@ struct TrailView {
     int trailCount = 0;
     int linesPerTrail = 0;
     const TrailLine* lines = nullptr;
-    const std::int32_t* head = nullptr;
-    const std::int32_t* pointCount = nullptr;
-    const std::int32_t* slotSpan = nullptr;
+    TrailColumn<trail_column::Head> head;
+    TrailColumn<trail_column::Count> pointCount;
+    TrailColumn<trail_column::Span> slotSpan;
     const glm::vec3* headPositions = nullptr;
     const float* normalisedAge = nullptr; // 1 - remaining / start lifetime, 0..1
     const float* size = nullptr;          // the particle's size, world units
@@ -281,25 +309,17 @@ private:
     // The recorded points of many trails; see TrailView for the layout. A ring is whole
     // 64-byte lines of six points, so a frame appending to a trail writes into the line it
     // last wrote (six frames in a row), and the times of the oldest points are read a line
-    // at a time into a small copy: per trail a frame writes one ring slot and reads a few
-    // dense words. A ring has at least five slots more than the points it keeps, so the
-    // line the head starts holds no live point of an older turn round the ring.
+    // at a time into the trail's state: per trail a frame reads and writes its state line
+    // and writes one ring slot. A ring has at least five slots more than the points it
+    // keeps, so the line the head starts holds no live point of an older turn round the ring.
     struct TrailRings {
         static constexpr std::int32_t kLine = TrailLine::kPoints;
-        // The times of the points in the line that holds a trail's oldest point, decoded.
-        using TailTimes = std::array<float, kLine>;
         int pointsPerTrail = 0; // most points a trail keeps
         int linesPerTrail = 0;
         int ringSize = 0;  // slots per trail
         int allocated = 0; // trails allocated
         std::vector<TrailLine> lines;
-        std::vector<std::int32_t> head;  // slot of the newest point
-        std::vector<std::int32_t> count; // points kept
-        std::vector<std::int32_t> span;  // slots from the oldest point to the newest
-        std::vector<glm::vec3> newest; // the newest point's position, exact, for the distance test
-        // The anchor of the newest point's line, so that recording only writes to the ring.
-        std::vector<glm::vec4> headAnchor;
-        std::vector<TailTimes> tailTimes;
+        std::vector<TrailState> state;
 
         void Allocate(int trailCount, int points);
         void Release();
@@ -311,6 +331,7 @@ private:
             return lines.data() +
                    static_cast<std::size_t>(i) * static_cast<std::size_t>(linesPerTrail);
         }
+        int count(int i) const { return state[static_cast<std::size_t>(i)].count; }
         void Reset(int i);
         // Copies trail `from` of src over trail `to` of this set (same ring size).
         void Copy(const TrailRings& src, int from, int to);
