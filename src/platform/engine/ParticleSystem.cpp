@@ -6,6 +6,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
+#include "platform/engine/FloatLanes.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "platform/engine/SceneObject.h"
 
@@ -35,6 +36,52 @@ glm::vec3 RandomUnitVector(Random& r) {
     const float a = r.Range(0.0f, 2.0f * kPi);
     const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
     return {s * std::cos(a), s * std::sin(a), z};
+}
+
+// The per-particle passes over the live arrays, four floats at a time; every lane does
+// the float operation the scalar tail does, so results do not depend on the path.
+void AgeBy(float* __restrict remaining, int n, float step) {
+    using namespace lanes;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        Store(remaining + i, Load(remaining + i) - step);
+    for (; i < n; ++i)
+        remaining[i] -= step;
+}
+
+bool AnyDead(const float* remaining) {
+    const lanes::Int4 dead = lanes::Load(remaining) <= 0.0f;
+    return (dead[0] | dead[1] | dead[2] | dead[3]) != 0;
+}
+
+// position += velocity * step over count floats (x, y, z of every particle in a row).
+void Integrate(float* __restrict position, const float* __restrict velocity, int count,
+               float step) {
+    using namespace lanes;
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        Store(position + k, Load(position + k) + Load(velocity + k) * step);
+    for (; k < count; ++k)
+        position[k] += velocity[k] * step;
+}
+
+// 1 - remaining / start, clamped to 0..1 (1 with no start lifetime).
+void NormalisedAges(const float* __restrict remaining, const float* __restrict start, int n,
+                    float* __restrict age) {
+    using namespace lanes;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Float4 s = Load(start + i);
+        // Lanes with no start lifetime divide by it here and are then replaced.
+        Float4 a = s > 0.0f ? 1.0f - Load(remaining + i) / s : Splat(1.0f);
+        a = a < 0.0f ? Splat(0.0f) : a;
+        a = 1.0f < a ? Splat(1.0f) : a;
+        Store(age + i, a);
+    }
+    for (; i < n; ++i) {
+        const float a = start[i] > 0.0f ? 1.0f - remaining[i] / start[i] : 1.0f;
+        age[i] = std::clamp(a, 0.0f, 1.0f);
+    }
 }
 } // namespace
 
@@ -590,12 +637,13 @@ void ParticleSystem::OnSimulate(float deltaSeconds) {
     if (count_ > main.maxParticles)
         KillFrom(main.maxParticles);
 
-    const int n0 = count_;
     float* remaining = remaining_.data();
-    for (int i = 0; i < n0; ++i)
-        remaining[i] -= step;
+    AgeBy(remaining, count_, step);
+    // Most blocks of four hold no dead particle: test them at once, walk only the others.
     for (int i = 0; i < count_;) {
-        if (remaining[i] <= 0.0f)
+        if (i + 4 <= count_ && !AnyDead(remaining + i))
+            i += 4;
+        else if (remaining[i] <= 0.0f)
             KillAt(i); // the last particle moves here and is checked next
         else
             ++i;
@@ -611,8 +659,7 @@ void ParticleSystem::OnSimulate(float deltaSeconds) {
         for (int i = 0; i < n; ++i)
             velocity[i] += gravity;
     }
-    for (int i = 0; i < n; ++i)
-        position[i] += velocity[i] * step;
+    Integrate(&position->x, &velocity->x, 3 * n, step);
 
     if (emitting_ && emission.enabled && emission.rateOverTime > 0.0f && step > 0.0f) {
         // Particle k of this step is born when the accumulator crosses k; it has then
@@ -649,11 +696,7 @@ void ParticleSystem::OnRecordHistory() {
     const glm::vec3* position = position_.data();
     const float* remaining = remaining_.data();
     const float* start = startLifetime_.data();
-    float* age = normalisedAge_.data();
-    for (int i = 0; i < n; ++i) {
-        const float a = start[i] > 0.0f ? 1.0f - remaining[i] / start[i] : 1.0f;
-        age[i] = std::clamp(a, 0.0f, 1.0f);
-    }
+    NormalisedAges(remaining, start, n, normalisedAge_.data());
 
     const bool localSimulation = main.simulationSpace == SimulationSpace::Local;
     const glm::mat4 objectToWorld = sceneObject().localToWorld();
