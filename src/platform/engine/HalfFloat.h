@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,12 +66,11 @@ inline __m128i I(std::uint32_t v) {
 } // namespace half_detail
 #endif
 
-// ToHalf of each value; the same bits.
-inline Half4 ToHalf4(float x, float y, float z, float w) {
 #if defined(__SSE2__)
-    using half_detail::I;
-    using half_detail::Select;
-    const __m128i bits = _mm_castps_si128(_mm_set_ps(w, z, y, x));
+namespace half_detail {
+// ToHalf of each lane, packed into the low four 16-bit lanes.
+inline __m128i PackHalves(__m128 values) {
+    const __m128i bits = _mm_castps_si128(values);
     const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 16), I(0x8000u));
     const __m128i a = _mm_and_si128(bits, I(0x7fffffffu));
     const __m128i odd = _mm_and_si128(_mm_srli_epi32(a, 13), I(1u));
@@ -84,11 +84,34 @@ inline Half4 ToHalf4(float x, float y, float z, float w) {
     h = _mm_or_si128(h, sign);
     // Sign-extend the low 16 bits so the saturating pack keeps them as they are.
     h = _mm_srai_epi32(_mm_slli_epi32(h, 16), 16);
+    return _mm_packs_epi32(h, h);
+}
+} // namespace half_detail
+#endif
+
+// ToHalf of each value; the same bits.
+inline Half4 ToHalf4(float x, float y, float z, float w) {
+#if defined(__SSE2__)
     Half4 out;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data()), _mm_packs_epi32(h, h));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data()),
+                     half_detail::PackHalves(_mm_set_ps(w, z, y, x)));
     return out;
 #else
     return {ToHalf(x), ToHalf(y), ToHalf(z), ToHalf(w)};
+#endif
+}
+
+// ToHalf of x, y and z into out[0..2], straight from the register where there is SSE2.
+inline void ToHalf3(float x, float y, float z, Half* out) {
+#if defined(__SSE2__)
+    const __m128i h = half_detail::PackHalves(_mm_set_ps(0.0f, z, y, x));
+    const auto xy = static_cast<std::uint32_t>(_mm_cvtsi128_si32(h));
+    std::memcpy(out, &xy, sizeof xy);
+    out[2] = static_cast<Half>(_mm_extract_epi16(h, 2));
+#else
+    out[0] = ToHalf(x);
+    out[1] = ToHalf(y);
+    out[2] = ToHalf(z);
 #endif
 }
 

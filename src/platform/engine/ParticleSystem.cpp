@@ -289,8 +289,7 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                         std::bit_cast<std::uint32_t>(now) - std::bit_cast<std::uint32_t>(anchor.w);
                     const auto slot = static_cast<std::size_t>(j - 1);
                     if (FitsHalves(d3) && timeCount < TrailLine::kNoPoint) [[likely]] {
-                        const Half4 halves = ToHalf4(d3.x, d3.y, d3.z, 0.0f);
-                        l.offsets[slot] = {halves[0], halves[1], halves[2]};
+                        ToHalf3(d3.x, d3.y, d3.z, l.offsets[slot].data());
                         l.timeLow[slot] = static_cast<std::uint16_t>(timeCount);
                         l.timeHigh[slot] = static_cast<std::uint8_t>(timeCount >> 16);
                     } else {

@@ -2,8 +2,10 @@
 // even), and the four-lane forms give the same bits as one lane at a time.
 #include "platform/engine/HalfFloat.h"
 
+#include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -122,6 +124,28 @@ TEST(HalfFloatTest, FourLanesMatchOneAtATime) {
             else
                 EXPECT_EQ(four, one);
         }
+    }
+}
+
+// Three halves go straight into a trail line's slot: the bits of ToHalf, and not a byte
+// past the third (the next slot's half is live data).
+TEST(HalfFloatTest, ThreeLanesWriteExactlyTheirHalves) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const glm::vec3 inputs[] = {
+        {0.0f, -0.0f, 1.0f},      {kHalfMax, 65520.0f, -inf},  {1e-5f, -3e-8f, 6.1e-5f},
+        {1234.5f, -0.0999f, 7e4f}, {std::numeric_limits<float>::quiet_NaN(), 0.5f, -1e-9f},
+    };
+    for (const glm::vec3& in : inputs) {
+        constexpr Half kUntouched = 0xa5a5;
+        std::array<Half, 5> out;
+        out.fill(kUntouched);
+        ToHalf3(in.x, in.y, in.z, out.data() + 1);
+        EXPECT_EQ(out[0], kUntouched);
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(in[c]);
+            EXPECT_EQ(out[static_cast<std::size_t>(c) + 1], ToHalf(in[c]));
+        }
+        EXPECT_EQ(out[4], kUntouched);
     }
 }
 
