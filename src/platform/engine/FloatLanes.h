@@ -7,8 +7,13 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace wp::lanes {
 
@@ -41,6 +46,21 @@ inline void Store3(glm::vec3& out, Float4 v) {
 }
 inline Float4 Splat(float f) {
     return Float4{f, f, f, f};
+}
+// Whether any or every lane of a comparison is true (one instruction with SSE).
+inline bool Any(Int4 mask) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(std::bit_cast<__m128>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+inline bool All(Int4 mask) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(std::bit_cast<__m128>(mask)) == 0xf;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
 }
 
 } // namespace wp::lanes

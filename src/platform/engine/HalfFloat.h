@@ -3,6 +3,8 @@
 // SSE2 where there is SSE2): the half conversion instructions are not on every target.
 #pragma once
 
+#include "platform/engine/FloatLanes.h"
+
 #include <glm/vec4.hpp>
 
 #include <array>
@@ -101,18 +103,22 @@ inline Half4 ToHalf4(float x, float y, float z, float w) {
 #endif
 }
 
-// ToHalf of x, y and z into out[0..2], straight from the register where there is SSE2.
-inline void ToHalf3(float x, float y, float z, Half* out) {
+// ToHalf of lanes 0..2 into out[0..2], straight from the register where there is SSE2.
+inline void ToHalf3(lanes::Float4 xyz, Half* out) {
 #if defined(__SSE2__)
-    const __m128i h = half_detail::PackHalves(_mm_set_ps(0.0f, z, y, x));
+    const __m128i h = half_detail::PackHalves(std::bit_cast<__m128>(xyz));
     const auto xy = static_cast<std::uint32_t>(_mm_cvtsi128_si32(h));
     std::memcpy(out, &xy, sizeof xy);
     out[2] = static_cast<Half>(_mm_extract_epi16(h, 2));
 #else
-    out[0] = ToHalf(x);
-    out[1] = ToHalf(y);
-    out[2] = ToHalf(z);
+    out[0] = ToHalf(xyz[0]);
+    out[1] = ToHalf(xyz[1]);
+    out[2] = ToHalf(xyz[2]);
 #endif
+}
+
+inline void ToHalf3(float x, float y, float z, Half* out) {
+    ToHalf3(lanes::Float4{x, y, z, 0.0f}, out);
 }
 
 inline Half4 ToHalf4(const glm::vec4& v) {

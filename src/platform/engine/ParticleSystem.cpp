@@ -50,8 +50,7 @@ void AgeBy(float* __restrict remaining, int n, float step) {
 }
 
 bool AnyDead(const float* remaining) {
-    const lanes::Int4 dead = lanes::Load(remaining) <= 0.0f;
-    return (dead[0] | dead[1] | dead[2] | dead[3]) != 0;
+    return lanes::Any(lanes::Load(remaining) <= 0.0f);
 }
 
 // position += velocity * step over count floats (x, y, z of every particle in a row).
@@ -119,8 +118,10 @@ constexpr std::int32_t kLine = TrailLine::kPoints;
 
 // Whether a point's difference from its line's anchor keeps its value in half floats:
 // finite and within the largest half (NaN fails the comparison).
-bool FitsHalves(const glm::vec3& d) {
-    return std::abs(d.x) <= kHalfMax && std::abs(d.y) <= kHalfMax && std::abs(d.z) <= kHalfMax;
+bool FitsHalves(lanes::Float4 d) {
+    const lanes::Float4 magnitude =
+        std::bit_cast<lanes::Float4>(std::bit_cast<lanes::Int4>(d) & 0x7fffffff);
+    return lanes::All(magnitude <= kHalfMax);
 }
 
 // Copies the times of a line's points, entered by a trail's oldest point.
@@ -283,13 +284,14 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                 if (!startsLine) {
                     TrailLine& l = ring[line];
                     const glm::vec4 anchor = st.anchor;
-                    const glm::vec3 d3 = p - glm::vec3(anchor);
+                    // x, y, z and a zero that fits as well.
+                    const lanes::Float4 d3 = lanes::Load3(p) - lanes::Load3(glm::vec3(anchor));
                     // Times never fall, and floats of one sign are ordered as their bits.
                     const std::uint32_t timeCount =
                         std::bit_cast<std::uint32_t>(now) - std::bit_cast<std::uint32_t>(anchor.w);
                     const auto slot = static_cast<std::size_t>(j - 1);
                     if (FitsHalves(d3) && timeCount < TrailLine::kNoPoint) [[likely]] {
-                        ToHalf3(d3.x, d3.y, d3.z, l.offsets[slot].data());
+                        ToHalf3(d3, l.offsets[slot].data());
                         l.timeLow[slot] = static_cast<std::uint16_t>(timeCount);
                         l.timeHigh[slot] = static_cast<std::uint8_t>(timeCount >> 16);
                     } else {
