@@ -116,6 +116,8 @@ float Curve::MaxValue() const {
 namespace {
 constexpr std::int32_t kLine = TrailLine::kPoints;
 
+constexpr lanes::Int4 kXyzLanes = {-1, -1, -1, 0};
+
 // Whether a point's difference from its line's anchor keeps its value in half floats:
 // finite and within the largest half (NaN fails the comparison).
 bool FitsHalves(lanes::Float4 d) {
@@ -283,12 +285,14 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                 bool startsLine = n == 0 || j == kLine;
                 if (!startsLine) {
                     TrailLine& l = ring[line];
-                    const glm::vec4 anchor = st.anchor;
-                    // x, y, z and a zero that fits as well.
-                    const lanes::Float4 d3 = lanes::Load3(p) - lanes::Load3(glm::vec3(anchor));
+                    // x, y, z and a zero that fits as well, read from where they are: a
+                    // copy on the stack would be stored and read back.
+                    const lanes::Float4 d3 = std::bit_cast<lanes::Float4>(
+                        std::bit_cast<lanes::Int4>(lanes::Load3(heads[t]) - lanes::Load(st.anchor)) &
+                        kXyzLanes);
                     // Times never fall, and floats of one sign are ordered as their bits.
                     const std::uint32_t timeCount =
-                        std::bit_cast<std::uint32_t>(now) - std::bit_cast<std::uint32_t>(anchor.w);
+                        std::bit_cast<std::uint32_t>(now) - std::bit_cast<std::uint32_t>(st.anchor.w);
                     const auto slot = static_cast<std::size_t>(j - 1);
                     if (FitsHalves(d3) && timeCount < TrailLine::kNoPoint) [[likely]] {
                         ToHalf3(d3, l.offsets[slot].data());
