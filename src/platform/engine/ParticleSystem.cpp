@@ -29,6 +29,8 @@ constexpr float kDegToRad = kPi / 180.0f;
 // Storage bounds that keep a mistyped scene from asking for gigabytes.
 constexpr int kMaxParticlesLimit = 1'000'000;
 constexpr int kMaxPointsPerTrailLimit = 4096;
+// A trail's state keeps the slots and counts of its ring in 16 bits.
+static_assert(kMaxPointsPerTrailLimit + 2 * (TrailLine::kPoints - 1) <= INT16_MAX);
 
 glm::vec3 RandomUnitVector(Random& r) {
     // Uniform on the sphere: z uniform in -1..1, angle uniform.
