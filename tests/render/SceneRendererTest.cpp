@@ -652,6 +652,63 @@ TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
     }
 }
 
+// A window's framebuffer on a CPU rasteriser is eight-bit BGRA, where llvmpipe draws the
+// frame made from the trail layer on a fast path of its own (fixed-point filtering): the
+// frame there must be the one drawn offscreen, to within rounding.
+TEST_F(SceneRendererTest, FrameStraightIntoAnEightBitBgraWindowIsTheOffscreenFrame) {
+    const struct { int w, h; } sizes[] = {{160, 120}, {121, 201}};
+    for (const bool glow : {false, true}) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                         (glow ? " with glow" : ""));
+            const int w = size.w, h = size.h;
+            gl::Texture bgraTexture, rgbaTexture;
+            gl::Framebuffer bgra, rgba;
+            gl::MakeBgraColorTarget(bgraTexture, bgra, w, h);
+            gl::MakeColorTarget(rgbaTexture, rgba, GL_RGBA8, w, h);
+            auto offscreen = std::make_unique<SceneRenderer>();
+            auto straight = std::make_unique<SceneRenderer>();
+            for (SceneRenderer* r : {offscreen.get(), straight.get()}) {
+                r->settings().msaaSamples = 1;
+                r->settings().trailResolution = 1;
+                r->settings().bloom = glow;
+            }
+            straight->DrawStraightInto(bgra.id());
+            const RgbaF background{0.1f, 0.05f, 0.2f, 1};
+            TestScene scene(background);
+            scene.AddEmitter(ColorSetting::FromGradient(
+                test::TwoKeyGradient({0.15f, 0.075f, 0, 1}, {0.03f, 0.06f, 0.15f, 1})));
+            scene.Run(60);
+
+            offscreen->Render(scene.engine.scene(), *scene.camera, w, h);
+            offscreen->Present(rgba.id());
+            const Image expected{w, h, test::ReadTextureLevel(rgbaTexture.id(), 0, w, h)};
+            ASSERT_GT(expected.CountNot(ToRgba8(background)), 300);
+            straight->Render(scene.engine.scene(), *scene.camera, w, h);
+            const Image window{w, h, test::ReadTextureLevel(bgraTexture.id(), 0, w, h)};
+
+            int worst = 0;
+            double total = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const Rgba8 a = window.At(x, y), b = expected.At(x, y);
+                    const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                            std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                    worst = std::max(worst, d);
+                    total += d;
+                }
+            }
+            // The two filterings round differently: at most 2 levels (measured: 2, on up to 5 %
+            // of the pixels, a mean of at most 0.26). Swapped channels, a shifted or flipped
+            // spread or lost light are tens of levels.
+            EXPECT_LE(worst, 2);
+            EXPECT_LT(total / (w * h), 0.4);
+            offscreen.reset();
+            straight.reset();
+        }
+    }
+}
+
 TEST_F(SceneRendererTest, OpaqueSpriteDrawnAfterHalfSizeTrailsHidesThem) {
     renderer->settings().msaaSamples = 1;
     renderer->settings().trailResolution = 1;
