@@ -5,6 +5,7 @@
 #include "HeadlessGl.h"
 #include "desktop/app/Session.h"
 #include "render/AdaptiveQuality.h"
+#include "render/GlTexture.h"
 #include "render/HeadlessContext.h"
 #include "render/SceneRenderer.h"
 
@@ -40,21 +41,11 @@ void BM_RenderDefaultScene(benchmark::State& state) {
     wp::SceneRenderer renderer(settings);
     // window 1: the frame goes straight into a framebuffer of eight-bit BGRA, as a window's
     // is on a software rasteriser's X11 or Wayland surface, when the frame allows it.
-    GLuint windowTexture = 0, windowFramebuffer = 0;
+    wp::gl::Texture windowTexture;
+    wp::gl::Framebuffer windowFramebuffer;
     if (state.range(3) == 1) {
-        glGenTextures(1, &windowTexture);
-        glBindTexture(GL_TEXTURE_2D, windowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, size.x, size.y, 0, GL_BGRA_EXT,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &windowFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               windowTexture, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            state.SkipWithError("no eight-bit BGRA framebuffer");
-            return;
-        }
-        renderer.DrawStraightInto(windowFramebuffer);
+        wp::gl::MakeBgraColorTarget(windowTexture, windowFramebuffer, size.x, size.y);
+        renderer.DrawStraightInto(windowFramebuffer.id());
     }
     wp::FrameHooks hooks;
     hooks.render = [&] {
@@ -86,8 +77,6 @@ void BM_RenderDefaultScene(benchmark::State& state) {
     // The whole frame: simulation and the wallpaper's logic too.
     state.counters["frame_ms"] =
         benchmark::Counter(frameSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    glDeleteFramebuffers(1, &windowFramebuffer);
-    glDeleteTextures(1, &windowTexture);
 }
 BENCHMARK(BM_RenderDefaultScene)
     ->ArgNames({"width", "height", "light", "window"})

@@ -170,11 +170,14 @@ BloomPass::BloomPass()
     empty_.Create();
 }
 
-void BloomPass::MakeLevel(Level& level, int w, int h, int divisor) {
+void BloomPass::MakeLevel(Level& level, int w, int h, int divisor, bool eightBitBgra) {
     level.width = w;
     level.height = h;
     level.divisor = divisor;
-    gl::MakeColorTarget(level.texture, level.framebuffer, format_, w, h);
+    if (eightBitBgra)
+        gl::MakeBgraColorTarget(level.texture, level.framebuffer, w, h);
+    else
+        gl::MakeColorTarget(level.texture, level.framebuffer, format_, w, h);
     // Nothing outside a frame's region is ever drawn: start from no light.
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -319,6 +322,14 @@ bool BloomPass::Reach(int widthPx, int heightPx, const PixelRect& drawn, int res
     return true;
 }
 
+void BloomPass::ScissorToGlow() const {
+    const auto x0 = static_cast<int>(std::floor(glow_.x0)),
+               y0 = static_cast<int>(std::floor(glow_.y0));
+    const auto x1 = static_cast<int>(std::ceil(glow_.x1)),
+               y1 = static_cast<int>(std::ceil(glow_.y1));
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+}
+
 void BloomPass::Combine(float intensity, Level& target) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
@@ -344,11 +355,7 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
-    const auto x0 = static_cast<int>(std::floor(glow_.x0)),
-               y0 = static_cast<int>(std::floor(glow_.y0));
-    const auto x1 = static_cast<int>(std::ceil(glow_.x1)),
-               y1 = static_cast<int>(std::ceil(glow_.y1));
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    ScissorToGlow();
     // The scene's alpha stays.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_BLEND);
@@ -377,15 +384,8 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     }
     const int w2 = Half(widthPx), h2 = Half(heightPx);
     if (frameLight_.width != w2 || frameLight_.height != h2) {
-        gl::MakeBgraColorTarget(frameLight_.texture, frameLight_.framebuffer, w2, h2);
-        frameLight_.width = w2;
-        frameLight_.height = h2;
-        frameLight_.divisor = 2;
-        const int w4 = Half(w2), h4 = Half(h2);
-        gl::MakeBgraColorTarget(glowSum_.texture, glowSum_.framebuffer, w4, h4);
-        glowSum_.width = w4;
-        glowSum_.height = h4;
-        glowSum_.divisor = 4;
+        MakeLevel(frameLight_, w2, h2, 2, true);
+        MakeLevel(glowSum_, Half(w2), Half(h2), 4, true);
     }
     glBindVertexArray(empty_.id());
     if (glow)
@@ -409,12 +409,7 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, widthPx, heightPx);
-    const int x0 = std::clamp(static_cast<int>(std::floor(glow_.x0)), 0, widthPx);
-    const int y0 = std::clamp(static_cast<int>(std::floor(glow_.y0)), 0, heightPx);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(glow_.x1)), 0, widthPx);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(glow_.y1)), 0, heightPx);
-    glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
-    spread_.Use();
+    ScissorToGlow();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frameLight_.texture.id());
     glDrawArrays(GL_TRIANGLES, 0, 6);

@@ -44,7 +44,8 @@ private:
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // this frame's region, texels
     };
     void Ensure(int widthPx, int heightPx, int resolution);
-    void MakeLevel(Level& level, int w, int h, int divisor);
+    // In format_, or in eight-bit BGRA where offered (MakeBgraColorTarget).
+    void MakeLevel(Level& level, int w, int h, int divisor, bool eightBitBgra = false);
     // Sets the level's region for this frame, clears it and around it (to clearColor, RGBA,
     // or to zero), binds it and scissors to it.
     void Region(Level& level, const float* clearColor = nullptr) const;
@@ -57,6 +58,8 @@ private:
     bool Reach(int widthPx, int heightPx, const PixelRect& drawn, int resolution);
     // With the quarter level downsampled: blurs it, makes and blurs the eighth from it.
     void BlurLevels();
+    // Scissors to the frame pixels the glow reaches (glow_, within the frame).
+    void ScissorToGlow() const;
     // Both blurred levels weighted into target (quarter size), over the quarter level's
     // region, with no alpha.
     void Combine(float intensity, Level& target);

@@ -43,9 +43,10 @@ public:
     RenderSettings& settings();
 
     // Draws the scene's enabled renderers on active objects into the offscreen frame,
-    // which is (re)made at this size, or into the framebuffer given to DrawStraightInto. The aspect ratio comes from the size. Textures are
-    // uploaded once per Texture object; a bad one draws white and is reported once in
-    // the scene's engine log. Throws std::runtime_error for a size the GL cannot hold.
+    // which is (re)made at this size, or into the framebuffer given to DrawStraightInto.
+    // The aspect ratio comes from the size. Textures are uploaded once per Texture object;
+    // a bad one draws white and is reported once in the scene's engine log. Throws
+    // std::runtime_error for a size the GL cannot hold.
     void Render(const Scene& scene, const Camera& camera, int widthPx, int heightPx);
     // Draws the labels (pixels, origin top left) over the rendered frame.
     void DrawLabels(std::span<const LabelRequest> labels);
