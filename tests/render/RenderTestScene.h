@@ -13,7 +13,9 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,6 +159,12 @@ inline void WorldToPixel(float x, float y, int w, int h, int& px, int& py) {
     const float perUnit = static_cast<float>(h) / (2.0f * TestScene::kOrthoSize);
     px = static_cast<int>(static_cast<float>(w) * 0.5f + x * perUnit);
     py = static_cast<int>(static_cast<float>(h) * 0.5f - y * perUnit);
+}
+
+// The largest difference of any channel of two pixels, in levels.
+inline int ChannelDifference(Rgba8 a, Rgba8 b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
+                     std::abs(a.a - b.a)});
 }
 
 inline std::string Describe(Rgba8 c) {

@@ -565,8 +565,7 @@ TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
             for (int y = 0; y < general.height; ++y) {
                 for (int x = 0; x < general.width; ++x) {
                     const Rgba8 a = fromLayer.At(x, y), b = general.At(x, y);
-                    const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g),
-                                            std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                    const int d = test::ChannelDifference(a, b);
                     worst = std::max(worst, d);
                     differ += d > 2 ? 1 : 0;
                     total += d;
@@ -691,9 +690,7 @@ TEST_F(SceneRendererTest, FrameStraightIntoAnEightBitBgraWindowIsTheOffscreenFra
             double total = 0;
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
-                    const Rgba8 a = window.At(x, y), b = expected.At(x, y);
-                    const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g),
-                                            std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                    const int d = test::ChannelDifference(window.At(x, y), expected.At(x, y));
                     worst = std::max(worst, d);
                     total += d;
                 }
