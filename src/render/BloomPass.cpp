@@ -76,11 +76,10 @@ precision highp sampler2D;
 uniform sampler2D uNear;
 uniform sampler2D uFar;
 uniform vec2 uWeights;
-uniform vec2 uInvSize;
+in vec2 vUv;
 out vec4 outColor;
 void main() {
-    vec2 uv = gl_FragCoord.xy * uInvSize;
-    vec3 glow = texture(uNear, uv).rgb * uWeights.x + texture(uFar, uv).rgb * uWeights.y;
+    vec3 glow = texture(uNear, vUv).rgb * uWeights.x + texture(uFar, vUv).rgb * uWeights.y;
     // No alpha: added onto a frame, it leaves the frame's.
     outColor = vec4(min(glow, 1.0), 0.0);
 }
@@ -91,10 +90,10 @@ constexpr const char* kCompositeFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2D;
 uniform sampler2D uGlow;
-uniform vec2 uInvSize;
+in vec2 vUv;
 out vec4 outColor;
 void main() {
-    outColor = vec4(texture(uGlow, gl_FragCoord.xy * uInvSize).rgb, 0.0);
+    outColor = vec4(texture(uGlow, vUv).rgb, 0.0);
 }
 )";
 
@@ -137,10 +136,6 @@ void main() {
 // (one standard deviation): past 56 pixels even a wide area of full white adds less than a
 // fiftieth of a level, which rounds to nothing, and the glow's passes skip that border.
 constexpr float kReachPx = 56.0f;
-// Texels past a level's region that are cleared, so that its blur and the next level's
-// downsample read zero there, never an older frame's light.
-constexpr int kClearMargin = 6;
-
 int Half(int v) {
     return v > 1 ? (v + 1) / 2 : 1;
 }
@@ -158,8 +153,6 @@ BloomPass::BloomPass()
     uDownSubtract_ = downsample_.Uniform("uSubtract");
     uBlurStep_ = blur_.Uniform("uStep");
     uWeights_ = combine_.Uniform("uWeights");
-    uCombineInvSize_ = combine_.Uniform("uInvSize");
-    uInvSize_ = composite_.Uniform("uInvSize");
     downsample_.SetSampler("uSource", 0);
     halve_.SetSampler("uSource", 0);
     blur_.SetSampler("uSource", 0);
@@ -210,18 +203,17 @@ void BloomPass::Region(Level& level, const float* clearColor) const {
     level.y0 = std::clamp(static_cast<int>(std::floor(glow_.y0 / d)) - 2, 0, level.height);
     level.x1 = std::clamp(static_cast<int>(std::ceil(glow_.x1 / d)) + 2, 0, level.width);
     level.y1 = std::clamp(static_cast<int>(std::ceil(glow_.y1 / d)) + 2, 0, level.height);
-    // Zero around the region, for the reads that reach past it.
-    const int cx0 = std::max(level.x0 - kClearMargin, 0),
-              cy0 = std::max(level.y0 - kClearMargin, 0);
-    const int cx1 = std::min(level.x1 + kClearMargin, level.width);
-    const int cy1 = std::min(level.y1 + kClearMargin, level.height);
+    // Zero around the region, for the reads that reach past it: the whole level is cleared,
+    // which a rasteriser does tile by tile, where clearing a part of a target is a draw of
+    // its own (on Mesa's CPU rasteriser with code of its own, made on the first frame).
     glBindFramebuffer(GL_FRAMEBUFFER, level.framebuffer.id());
-    glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
+    glDisable(GL_SCISSOR_TEST);
     if (clearColor)
         glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     else
         glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
     glViewport(0, 0, level.width, level.height);
     glScissor(level.x0, level.y0, level.x1 - level.x0, level.y1 - level.y0);
 }
@@ -337,8 +329,6 @@ void BloomPass::Combine(float intensity, Level& target) {
     Region(target);
     combine_.Use();
     glUniform2f(uWeights_, 0.6f * intensity, 0.9f * intensity);
-    glUniform2f(uCombineInvSize_, 1.0f / static_cast<float>(quarter_.width),
-                1.0f / static_cast<float>(quarter_.height));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, quarter_.texture.id());
     glActiveTexture(GL_TEXTURE2);
@@ -361,7 +351,6 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     composite_.Use();
-    glUniform2f(uInvSize_, 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, quarterScratch_.texture.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -70,7 +70,7 @@ private:
     gl::Program combine_;
     gl::Program composite_;
     gl::Program spread_;
-    GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_, uCombineInvSize_, uInvSize_;
+    GLint uDownTexel_, uDownSubtract_, uBlurStep_, uWeights_;
     gl::VertexArray empty_;
     // Every glow value lies in 0..1; ten bits a channel, four times the finest step of the
     // 8-bit frame, keep a faint glow from banding at half the memory of half floats.

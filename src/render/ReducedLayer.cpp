@@ -11,8 +11,10 @@ namespace {
 
 constexpr const char* kVertex = R"(#version 300 es
 precision highp float;
+out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+    vUv = 0.5 * p + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
@@ -21,10 +23,10 @@ constexpr const char* kAddFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2D;
 uniform sampler2D uLayer;
-uniform vec2 uInvSize;
+in vec2 vUv;
 out vec4 outColor;
 void main() {
-    outColor = vec4(texture(uLayer, gl_FragCoord.xy * uInvSize).rgb, 0.0);
+    outColor = vec4(texture(uLayer, vUv).rgb, 0.0);
 }
 )";
 
@@ -35,7 +37,6 @@ int Divided(int v, int divisor) {
 } // namespace
 
 ReducedLayer::ReducedLayer() : add_("reduced layer", kVertex, kAddFragment) {
-    uInvSize_ = add_.Uniform("uInvSize");
     add_.SetSampler("uLayer", 0);
     empty_.Create();
 }
@@ -117,8 +118,6 @@ PixelRect ReducedLayer::AddOnto(GLuint framebuffer, const PixelRect& drawn) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     add_.Use();
-    glUniform2f(uInvSize_, 1.0f / static_cast<float>(frameWidth_),
-                1.0f / static_cast<float>(frameHeight_));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_.id());
     glBindVertexArray(empty_.id());

@@ -32,7 +32,6 @@ public:
 
 private:
     gl::Program add_;
-    GLint uInvSize_ = -1;
     gl::VertexArray empty_;
     gl::Texture texture_;
     gl::Framebuffer framebuffer_;
