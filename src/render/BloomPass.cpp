@@ -136,6 +136,10 @@ void main() {
 // (one standard deviation): past 56 pixels even a wide area of full white adds less than a
 // fiftieth of a level, which rounds to nothing, and the glow's passes skip that border.
 constexpr float kReachPx = 56.0f;
+// Texels past the frame light's region that are cleared, so that the reads that reach past
+// it find the background, never an older frame's light.
+constexpr int kClearMargin = 6;
+
 int Half(int v) {
     return v > 1 ? (v + 1) / 2 : 1;
 }
@@ -203,17 +207,26 @@ void BloomPass::Region(Level& level, const float* clearColor) const {
     level.y0 = std::clamp(static_cast<int>(std::floor(glow_.y0 / d)) - 2, 0, level.height);
     level.x1 = std::clamp(static_cast<int>(std::ceil(glow_.x1 / d)) + 2, 0, level.width);
     level.y1 = std::clamp(static_cast<int>(std::ceil(glow_.y1 / d)) + 2, 0, level.height);
-    // Zero around the region, for the reads that reach past it: the whole level is cleared,
-    // which a rasteriser does tile by tile, where clearing a part of a target is a draw of
-    // its own (on Mesa's CPU rasteriser with code of its own, made on the first frame).
     glBindFramebuffer(GL_FRAMEBUFFER, level.framebuffer.id());
-    glDisable(GL_SCISSOR_TEST);
-    if (clearColor)
+    if (clearColor) {
         glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    else
+        // The frame light: only around the region, as the frame's width in pixels costs more
+        // to clear than a part of it.
+        const int cx0 = std::max(level.x0 - kClearMargin, 0),
+                  cy0 = std::max(level.y0 - kClearMargin, 0);
+        const int cx1 = std::min(level.x1 + kClearMargin, level.width);
+        const int cy1 = std::min(level.y1 + kClearMargin, level.height);
+        glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        // A glow level is small: clearing all of it costs no more, and a rasteriser clears a
+        // whole target tile by tile, where a part of one is a draw of its own (on Mesa's CPU
+        // rasteriser with code of its own, made on the first frame).
         glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glViewport(0, 0, level.width, level.height);
     glScissor(level.x0, level.y0, level.x1 - level.x0, level.y1 - level.y0);
 }

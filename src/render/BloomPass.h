@@ -46,8 +46,9 @@ private:
     void Ensure(int widthPx, int heightPx, int resolution);
     // In format_, or in eight-bit BGRA where offered (MakeBgraColorTarget).
     void MakeLevel(Level& level, int w, int h, int divisor, bool eightBitBgra = false);
-    // Sets the level's region for this frame, clears it and around it (to clearColor, RGBA,
-    // or to zero), binds it and scissors to it.
+    // Sets the level's region for this frame, binds it and scissors to it. With clearColor
+    // (RGBA; the frame light) it clears the region and around it to that colour, without
+    // (a glow level) the whole level to zero.
     void Region(Level& level, const float* clearColor = nullptr) const;
     void Downsample(GLuint source, int sourceW, int sourceH, Level& target,
                     const float subtract[3]);
