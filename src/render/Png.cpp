@@ -30,6 +30,24 @@ void OnEncodeError(png_structp png, png_const_charp message) {
 
 void OnEncodeWarning(png_structp, png_const_charp) {}
 
+// out = row - above, byte by byte (modulo 256), sixteen bytes at a time: written byte by
+// byte the compiler must assume out may overlap the rows and keeps it one byte a step, a
+// quarter of a frame's PNG time.
+void SubtractRow(std::uint8_t* out, const std::uint8_t* row, const std::uint8_t* above,
+                 std::size_t n) {
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, row + i, 16);
+        std::memcpy(&b, above + i, 16);
+        const Bytes16 d = a - b;
+        std::memcpy(out + i, &d, 16);
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+}
+
 // A run of rows filtered and deflated as a raw stream of its own, so that the bands of one
 // image are compressed on threads of their own and joined into the file's one zlib stream:
 // every band but the last ends on a byte boundary without ending the stream. Each band
@@ -65,12 +83,10 @@ public:
     void Add(const std::uint8_t* row, const std::uint8_t* above) {
         if (!ok_)
             return;
-        if (above == nullptr) {
+        if (above == nullptr)
             std::memcpy(line_.data() + 1, row, stride_);
-        } else {
-            for (std::size_t i = 0; i < stride_; ++i)
-                line_[i + 1] = static_cast<std::uint8_t>(row[i] - above[i]);
-        }
+        else
+            SubtractRow(line_.data() + 1, row, above, stride_);
         adler_ = adler32(adler_, line_.data(), static_cast<uInt>(line_.size()));
         inBytes_ += static_cast<uLong>(line_.size());
         z_.next_in = line_.data();
