@@ -219,31 +219,50 @@ void WritePng(const std::string& path, int width, int height, std::span<const st
                                  std::strerror(flushed ? errno : flushErrno));
 }
 
-Texture ReadPng(std::span<const std::uint8_t> bytes, std::string_view name) {
-    auto fail = [&](const std::string& why) {
-        return std::runtime_error("cannot read PNG " + std::string(name) + ": " + why);
-    };
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
-        throw fail("not a PNG file");
+namespace {
 
-    png_image image;
+std::runtime_error ReadError(std::string_view name, const std::string& why) {
+    return std::runtime_error("cannot read PNG " + std::string(name) + ": " + why);
+}
+
+// Reads the header into image (freed by the caller) and the texture's name and size.
+Texture BeginRead(png_image& image, std::span<const std::uint8_t> bytes, std::string_view name) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
+        throw ReadError(name, "not a PNG file");
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         const std::string message = image.message;
         png_image_free(&image);
-        throw fail(message);
+        throw ReadError(name, message);
     }
     if (image.width > kMaxSidePx || image.height > kMaxSidePx) {
         const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
         png_image_free(&image);
-        throw fail(size + " is larger than " + std::to_string(kMaxSidePx) + " pixels a side");
+        throw ReadError(name,
+                        size + " is larger than " + std::to_string(kMaxSidePx) + " pixels a side");
     }
-    image.format = PNG_FORMAT_RGBA;
     Texture t;
     t.name = name;
     t.width = static_cast<int>(image.width);
     t.height = static_cast<int>(image.height);
+    return t;
+}
+
+} // namespace
+
+Texture ReadPngHeader(std::span<const std::uint8_t> bytes, std::string_view name) {
+    png_image image;
+    Texture t = BeginRead(image, bytes, name);
+    png_image_free(&image);
+    return t;
+}
+
+Texture ReadPng(std::span<const std::uint8_t> bytes, std::string_view name) {
+    auto fail = [&](const std::string& why) { return ReadError(name, why); };
+    png_image image;
+    Texture t = BeginRead(image, bytes, name);
+    image.format = PNG_FORMAT_RGBA;
     t.rgba.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, t.rgba.data(), 0, nullptr)) {
         const std::string message = image.message;

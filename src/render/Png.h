@@ -19,4 +19,8 @@ void WritePng(const std::string& path, int width, int height, std::span<const st
 // std::runtime_error naming it when the bytes are not a valid PNG.
 Texture ReadPng(std::span<const std::uint8_t> bytes, std::string_view name = "PNG image");
 
+// The texture ReadPng would give, with its name and size but no pixels: only the file's
+// header is read. Throws as ReadPng does when the header is not a valid PNG's.
+Texture ReadPngHeader(std::span<const std::uint8_t> bytes, std::string_view name = "PNG image");
+
 } // namespace wp

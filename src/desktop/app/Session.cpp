@@ -1,6 +1,7 @@
 #include "desktop/app/Session.h"
 
 #include "content/AllComponents.h"
+#include "content/AssetBundle.h"
 #include "content/SceneLoader.h"
 #include "interaction/Fps.h"
 #include "platform/engine/Camera.h"
@@ -15,6 +16,7 @@
 #include "render/Png.h"
 #include "scene/Manager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace wp {
@@ -32,11 +34,23 @@ std::shared_ptr<PreferenceStore> ReadIntoMemory(const std::filesystem::path& pat
     }
 }
 
+// Whether the bytes are those of one of the program's own files, which all decode (a test
+// decodes every one).
+bool IsEmbeddedFile(std::span<const std::uint8_t> bytes) {
+    for (const EmbeddedAsset& asset : EmbeddedAssets()) {
+        if (asset.bytes.size() == bytes.size() &&
+            std::equal(bytes.begin(), bytes.end(), asset.bytes.begin()))
+            return true;
+    }
+    return false;
+}
+
 // Decoded once here, so that a bad file fails the load, then kept as its file bytes: a
 // scene lists all its themes' textures and shows one, and the renderer decodes the pixels
-// again only for the texture it uploads.
+// again only for the texture it uploads. The program's own files are known to decode and
+// only their header is read: decoding the default scene's twelve took 12 ms of every start.
 TextureRef DecodePng(const std::string& name, std::span<const std::uint8_t> bytes) {
-    Texture texture = ReadPng(bytes, name);
+    Texture texture = IsEmbeddedFile(bytes) ? ReadPngHeader(bytes, name) : ReadPng(bytes, name);
     texture.rgba = std::vector<std::uint8_t>(); // gives the memory back
     texture.decode =
         [file = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()),

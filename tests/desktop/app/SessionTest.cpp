@@ -1,11 +1,15 @@
 #include "desktop/app/Session.h"
 
+#include "content/AssetBundle.h"
+#include "content/SceneLoader.h"
+
 #include "platform/engine/Camera.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceTestDir.h"
 #include "prefs/PreferenceXml.h"
+#include "render/Png.h"
 #include "scene/Manager.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -65,6 +71,61 @@ TEST(SessionTest, SceneTexturesKeepTheirFileAndMakeTheirPixelsWhenAsked) {
         // Not one flat colour: the trail's fade across is in it.
         EXPECT_NE(std::set<std::uint8_t>(pixels.begin(), pixels.end()).size(), 1u);
         EXPECT_EQ(t->decode(), pixels);
+    }
+}
+
+// Only the program's own texture files skip decoding at load: any other file, even one a
+// byte away from them, is decoded, so a damaged one fails the load and names itself.
+TEST(SessionTest, ATextureFileOtherThanTheProgramsOwnIsDecodedAtLoad) {
+    const auto own = FindAsset("textures/trail3.png");
+    const auto scene = FindAsset(SceneLoader::kDefaultScene);
+    ASSERT_TRUE(own && scene);
+    const std::vector<std::uint8_t> original(own->begin(), own->end());
+    const Texture pixels = ReadPng(original, "trail3.png");
+    // The same pixels, encoded by the frame writer: a valid file that is not the program's.
+    const test::PreferenceTestDir encodeDir;
+    const std::string encodedPath = (encodeDir.path() / "reencoded.png").string();
+    WritePng(encodedPath, pixels.width, pixels.height, pixels.rgba);
+    const std::string encodedText = test::ReadFile(encodedPath);
+    const std::vector<std::uint8_t> reencoded(encodedText.begin(), encodedText.end());
+    std::vector<std::uint8_t> flipped = original;
+    flipped[flipped.size() / 2] ^= 0x40; // inside the image data: its checksum fails
+    const std::vector<std::uint8_t> truncated(original.begin(),
+                                              original.begin() + original.size() / 2);
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& bytes;
+        bool loads;
+    };
+    const Case cases[] = {{"the program's own bytes", original, true},
+                          {"the same pixels encoded again", reencoded, true},
+                          {"one byte changed", flipped, false},
+                          {"cut short", truncated, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::PreferenceTestDir dir;
+        std::filesystem::create_directories(dir.path() / "textures");
+        const auto scenePath = dir.path() / "scene.json";
+        test::WriteFileInPlace(scenePath, std::string(scene->begin(), scene->end()));
+        test::WriteFileInPlace(dir.path() / "textures" / "trail3.png",
+                               std::string(c.bytes.begin(), c.bytes.end()));
+        SessionOptions options = Headless();
+        options.scene = scenePath;
+        options.prefsInMemory = true;
+        try {
+            Session session(options);
+            EXPECT_TRUE(c.loads) << "a damaged texture loaded";
+            const auto& textures = Manager::instance().parTextures;
+            const auto t = std::find_if(textures.begin(), textures.end(), [&](const TextureRef& r) {
+                return r->decode() == pixels.rgba;
+            });
+            ASSERT_NE(t, textures.end());
+            EXPECT_EQ((*t)->width, pixels.width);
+            EXPECT_EQ((*t)->height, pixels.height);
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(c.loads) << e.what();
+            EXPECT_NE(std::string(e.what()).find("trail3.png"), std::string::npos) << e.what();
+        }
     }
 }
 
