@@ -673,6 +673,10 @@ TEST_F(SceneRendererTest, FrameStraightIntoAnEightBitBgraWindowIsTheOffscreenFra
                 r->settings().bloom = glow;
             }
             straight->DrawStraightInto(bgra.id());
+            // A window holds what was there before, here a colour no frame has.
+            glBindFramebuffer(GL_FRAMEBUFFER, bgra.id());
+            glClearColor(1, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
             const RgbaF background{0.1f, 0.05f, 0.2f, 1};
             TestScene scene(background);
             scene.AddEmitter(ColorSetting::FromGradient(
@@ -703,6 +707,59 @@ TEST_F(SceneRendererTest, FrameStraightIntoAnEightBitBgraWindowIsTheOffscreenFra
             offscreen.reset();
             straight.reset();
         }
+    }
+}
+
+TEST_F(SceneRendererTest, AFrameFromTheTrailLayerCoversTheWholeWindowItIsDrawnInto) {
+    // A small figure in the middle of a window that holds an older image: the frame is
+    // cleared only around the figure's light, and nothing of the older image may be left.
+    constexpr int kSize = 320;
+    const Rgba8 older{255, 0, 255, 255};
+    for (const bool glow : {false, true}) {
+        SCOPED_TRACE(glow ? "with glow" : "no glow");
+        gl::Texture texture;
+        gl::Framebuffer window;
+        gl::MakeBgraColorTarget(texture, window, kSize, kSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, window.id());
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        auto straight = std::make_unique<SceneRenderer>();
+        straight->settings().msaaSamples = 1;
+        straight->settings().trailResolution = 1;
+        straight->settings().bloom = glow;
+        straight->DrawStraightInto(window.id());
+        const RgbaF background{0.1f, 0.05f, 0.2f, 1};
+        TestScene scene(background);
+        scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}), [](ParticleSystem& ps) {
+            ps.main.startSpeed = {0.3f, 0.3f};
+            ps.main.startLifetime = {1, 1};
+        });
+        scene.Run(60);
+        straight->Render(scene.engine.scene(), *scene.camera, kSize, kSize);
+        const Image frame{kSize, kSize, test::ReadTextureLevel(texture.id(), 0, kSize, kSize)};
+
+        const Rgba8 bg = ToRgba8(background);
+        int x0 = kSize, y0 = kSize, x1 = -1, y1 = -1, leftOver = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const Rgba8 p = frame.At(x, y);
+                leftOver += p == older;
+                if (p != bg) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+        EXPECT_EQ(leftOver, 0) << "pixels of the older image are left";
+        // The figure is drawn and leaves background on all four sides.
+        ASSERT_LE(x0, x1);
+        EXPECT_GT(x0, 40);
+        EXPECT_GT(y0, 40);
+        EXPECT_LT(x1, kSize - 40);
+        EXPECT_LT(y1, kSize - 40);
+        straight.reset();
     }
 }
 
