@@ -335,24 +335,6 @@ void BloomPass::ScissorToGlow() const {
     glScissor(x0, y0, x1 - x0, y1 - y0);
 }
 
-void BloomPass::ClearAroundGlow(int widthPx, int heightPx, const float background[4]) const {
-    glClearColor(background[0], background[1], background[2], background[3]);
-    glEnable(GL_SCISSOR_TEST);
-    const auto x0 = static_cast<int>(std::floor(glow_.x0)),
-               y0 = static_cast<int>(std::floor(glow_.y0));
-    const auto x1 = static_cast<int>(std::ceil(glow_.x1)),
-               y1 = static_cast<int>(std::ceil(glow_.y1));
-    // Below, above, left of and right of the glow's rectangle.
-    const int bands[4][4] = {
-        {0, 0, widthPx, y0}, {0, y1, widthPx, heightPx}, {0, y0, x0, y1}, {x1, y0, widthPx, y1}};
-    for (const auto& b : bands) {
-        if (b[2] > b[0] && b[3] > b[1]) {
-            glScissor(b[0], b[1], b[2] - b[0], b[3] - b[1]);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-    }
-}
-
 void BloomPass::Combine(float intensity, Level& target) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
@@ -393,22 +375,14 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
 }
 
 void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,
-                             const PixelRect& layerDrawn, const float background[4],
-                             bool backgroundDrawn, bool glow, float intensity) {
+                             const PixelRect& layerDrawn, const float background[4], bool glow,
+                             float intensity) {
     glow = glow && !glow_.empty();
     if (!glow) {
         // The layer's light alone, over what it holds.
         glow_ = layerDrawn;
-        if (glow_.empty()) {
-            if (backgroundDrawn)
-                return;
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            glViewport(0, 0, widthPx, heightPx);
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(background[0], background[1], background[2], background[3]);
-            glClear(GL_COLOR_BUFFER_BIT);
+        if (glow_.empty())
             return;
-        }
     }
     const int w2 = Half(widthPx), h2 = Half(heightPx);
     if (frameLight_.width != w2 || frameLight_.height != h2) {
@@ -435,13 +409,8 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
     }
     glDisable(GL_BLEND);
 
-    // Cleared only where the spread does not write: on Mesa's CPU rasteriser a whole
-    // 1080x1920 window's clear was a tenth of the frame's time, and the default scene's
-    // figure covers a fifth of the screen.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, widthPx, heightPx);
-    if (!backgroundDrawn)
-        ClearAroundGlow(widthPx, heightPx, background);
     ScissorToGlow();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frameLight_.texture.id());

@@ -26,15 +26,14 @@ public:
     // subtracted), such as ReducedLayer's; drawn is in frame pixels.
     bool BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx, const PixelRect& drawn,
                         int resolution);
-    // Writes the whole frame without reading it: where light or glow reach, the background
+    // Writes the whole frame where light or glow reach, without reading it: the background
     // plus the layer's light plus the glow built last, when glow is on, summed at half size
-    // in eight bits (light clips at white there) and spread over the frame bilinearly; the
-    // background elsewhere, unless backgroundDrawn (the framebuffer holds it everywhere).
-    // layerDrawn (frame pixels) is what the half-size layerTexture holds. background is 0..1
-    // with alpha.
+    // in eight bits (light clips at white there) and spread over the frame bilinearly.
+    // layerDrawn (frame pixels) is what the half-size layerTexture holds; elsewhere the
+    // framebuffer must already hold the background. background is 0..1 with alpha.
     void ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,
-                      const PixelRect& layerDrawn, const float background[4], bool backgroundDrawn,
-                      bool glow, float intensity);
+                      const PixelRect& layerDrawn, const float background[4], bool glow,
+                      float intensity);
 
 private:
     struct Level {
@@ -62,8 +61,6 @@ private:
     void BlurLevels();
     // Scissors to the frame pixels the glow reaches (glow_, within the frame).
     void ScissorToGlow() const;
-    // Clears the bound widthPx x heightPx framebuffer to background outside those pixels.
-    void ClearAroundGlow(int widthPx, int heightPx, const float background[4]) const;
     // Both blurred levels weighted into target (quarter size), over the quarter level's
     // region, with no alpha.
     void Combine(float intensity, Level& target);

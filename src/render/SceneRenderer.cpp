@@ -259,15 +259,9 @@ void SceneRenderer::RenderFromLayer(const FrameView& view, const float backgroun
         m.frameFramebuffer = m.targets.outputFramebuffer();
     }
 
-    // A window is cleared at the end, only where the frame's light does not reach
-    // (ComposeFrame). An offscreen frame is cleared whole here: Mesa's CPU rasteriser clears
-    // a part of an RGBA target by shading every pixel, where a whole one is a fill, and
-    // part of an eight-bit BGRA one (a window's) on its fast path.
     PrepareState(m.frameFramebuffer, widthPx, heightPx);
-    if (!m.frameInWindow) {
-        glClearColor(background[0], background[1], background[2], background[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
     m.EndPass(RenderPass::Clear);
 
     // Every emitter's trails into one layer: they all add light, so their order does not
@@ -288,7 +282,7 @@ void SceneRenderer::RenderFromLayer(const FrameView& view, const float backgroun
         glow && m.bloom.BuildFromLayer(layer.texture(), widthPx, heightPx, drawn, s.glowResolution);
     m.EndPass(RenderPass::Glow);
     m.bloom.ComposeFrame(m.frameFramebuffer, widthPx, heightPx, layer.texture(), drawn, background,
-                         !m.frameInWindow, glowBuilt, s.bloomIntensity);
+                         glowBuilt, s.bloomIntensity);
     glBindFramebuffer(GL_FRAMEBUFFER, m.frameFramebuffer);
     glViewport(0, 0, widthPx, heightPx);
     m.EndPass(RenderPass::Composite);

@@ -712,7 +712,7 @@ TEST_F(SceneRendererTest, FrameStraightIntoAnEightBitBgraWindowIsTheOffscreenFra
 
 TEST_F(SceneRendererTest, AFrameFromTheTrailLayerCoversTheWholeWindowItIsDrawnInto) {
     // A small figure in the middle of a window that holds an older image: the frame is
-    // cleared only around the figure's light, and nothing of the older image may be left.
+    // written straight into the window, and nothing of the older image may be left.
     constexpr int kSize = 320;
     const Rgba8 older{255, 0, 255, 255};
     for (const bool glow : {false, true}) {
