@@ -9,16 +9,6 @@ namespace wp {
 
 namespace {
 
-constexpr const char* kFullScreenVertex = R"(#version 300 es
-precision highp float;
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
-    vUv = 0.5 * p + 0.5;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
 // Four bilinear taps a texel off the centre: a 4x4 tent per output texel.
 constexpr const char* kDownsampleFragment = R"(#version 300 es
 precision highp float;
@@ -147,11 +137,11 @@ int Half(int v) {
 } // namespace
 
 BloomPass::BloomPass()
-    : downsample_("glow downsample", kFullScreenVertex, kDownsampleFragment),
-      halve_("glow halving", kFullScreenVertex, kHalveFragment),
-      blur_("glow blur", kFullScreenVertex, kBlurFragment),
-      combine_("glow combine", kFullScreenVertex, kCombineFragment),
-      composite_("glow composite", kFullScreenVertex, kCompositeFragment),
+    : downsample_("glow downsample", gl::kFullScreenVertex, kDownsampleFragment),
+      halve_("glow halving", gl::kFullScreenVertex, kHalveFragment),
+      blur_("glow blur", gl::kFullScreenVertex, kBlurFragment),
+      combine_("glow combine", gl::kFullScreenVertex, kCombineFragment),
+      composite_("glow composite", gl::kFullScreenVertex, kCompositeFragment),
       spread_("frame spread", kRectangleVertex, kSpreadFragment) {
     uDownTexel_ = downsample_.Uniform("uTexel");
     uDownSubtract_ = downsample_.Uniform("uSubtract");

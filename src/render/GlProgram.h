@@ -7,6 +7,20 @@
 
 namespace wp::gl {
 
+// The vertex stage of every pass over a whole target: one triangle that covers the viewport,
+// drawn with three vertices and no attributes, and vUv running 0..1 across the viewport.
+// Passes that read vUv rather than gl_FragCoord share one triangle setup on Mesa's CPU
+// rasteriser, which compiles each kind on a run's first frame.
+inline constexpr const char* kFullScreenVertex = R"(#version 300 es
+precision highp float;
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+    vUv = 0.5 * p + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
 // The fragment stage of every pass that draws a texture tinted by a vertex colour: it reads
 // vUv and vColor from the vertex stage and samples uTexture.
 // Every fragment stage declares its samplers highp: the language's default for them, lowp,

@@ -9,16 +9,6 @@ namespace wp {
 
 namespace {
 
-constexpr const char* kVertex = R"(#version 300 es
-precision highp float;
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
-    vUv = 0.5 * p + 0.5;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
 constexpr const char* kAddFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2D;
@@ -36,7 +26,7 @@ int Divided(int v, int divisor) {
 
 } // namespace
 
-ReducedLayer::ReducedLayer() : add_("reduced layer", kVertex, kAddFragment) {
+ReducedLayer::ReducedLayer() : add_("reduced layer", gl::kFullScreenVertex, kAddFragment) {
     add_.SetSampler("uLayer", 0);
     empty_.Create();
 }
