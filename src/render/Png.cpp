@@ -193,34 +193,6 @@ bool Encode(std::FILE* file, png_uint_32 width, png_uint_32 height, const std::u
                      : WriteChunks(file, width, height, bands + 1, 1, error);
 }
 
-} // namespace
-
-void WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {
-    if (width <= 0 || height <= 0 ||
-        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-        throw std::runtime_error("cannot write PNG " + path + ": " + std::to_string(rgba.size()) +
-                                 " bytes are not a " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " RGBA image");
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(errno));
-
-    EncodeError error;
-    const bool ok = Encode(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                           rgba.data(), &error);
-    const bool flushed = std::fflush(file) == 0;
-    const int flushErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!ok)
-        throw std::runtime_error("cannot write PNG " + path + ": " + error.message);
-    if (!flushed || !closed)
-        throw std::runtime_error("cannot write PNG " + path + ": " +
-                                 std::strerror(flushed ? errno : flushErrno));
-}
-
-namespace {
-
 std::runtime_error ReadError(std::string_view name, const std::string& why) {
     return std::runtime_error("cannot read PNG " + std::string(name) + ": " + why);
 }
@@ -251,6 +223,30 @@ Texture BeginRead(png_image& image, std::span<const std::uint8_t> bytes, std::st
 
 } // namespace
 
+void WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        throw std::runtime_error("cannot write PNG " + path + ": " + std::to_string(rgba.size()) +
+                                 " bytes are not a " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " RGBA image");
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(errno));
+
+    EncodeError error;
+    const bool ok = Encode(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                           rgba.data(), &error);
+    const bool flushed = std::fflush(file) == 0;
+    const int flushErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!ok)
+        throw std::runtime_error("cannot write PNG " + path + ": " + error.message);
+    if (!flushed || !closed)
+        throw std::runtime_error("cannot write PNG " + path + ": " +
+                                 std::strerror(flushed ? errno : flushErrno));
+}
+
 Texture ReadPngHeader(std::span<const std::uint8_t> bytes, std::string_view name) {
     png_image image;
     Texture t = BeginRead(image, bytes, name);
@@ -259,7 +255,6 @@ Texture ReadPngHeader(std::span<const std::uint8_t> bytes, std::string_view name
 }
 
 Texture ReadPng(std::span<const std::uint8_t> bytes, std::string_view name) {
-    auto fail = [&](const std::string& why) { return ReadError(name, why); };
     png_image image;
     Texture t = BeginRead(image, bytes, name);
     image.format = PNG_FORMAT_RGBA;
@@ -267,7 +262,7 @@ Texture ReadPng(std::span<const std::uint8_t> bytes, std::string_view name) {
     if (!png_image_finish_read(&image, nullptr, t.rgba.data(), 0, nullptr)) {
         const std::string message = image.message;
         png_image_free(&image);
-        throw fail(message);
+        throw ReadError(name, message);
     }
     return t;
 }
