@@ -39,7 +39,8 @@ install(FILES ${WP_PACKAGING}/completions/wallpaper.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME wallpaper)
 install(FILES ${WP_PACKAGING}/completions/_wallpaper
     DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/livewallpaper)
+install(FILES README.md CHANGELOG.md ${WP_PACKAGING}/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/livewallpaper)
 
 # --- Debian package: cpack -G DEB in the build directory --------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -48,8 +49,9 @@ set(CPACK_PACKAGE_VENDOR "Live wallpaper developers")
 set(CPACK_PACKAGE_CONTACT "Live wallpaper developers <livewallpaper@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Animated particle-trail live wallpaper for the desktop")
 set(CPACK_PACKAGE_DESCRIPTION "Particles stream along one of twelve shapes and draw glowing \
-trails in one of 41 gradients. Runs as the X11 desktop background, in a window, or headless \
-to PNG, video and JSON.")
+trails in one of 41 gradients. Runs as the desktop background on X11 and on Wayland \
+compositors with the layer shell (sway, KDE Plasma, Hyprland and others), in a window, or \
+headless to PNG, video and JSON.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Installed under DESTDIR with the real prefix, so /etc and the entries' paths come out right.
 set(CPACK_SET_DESTDIR ON)
@@ -62,5 +64,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 # at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl-mesa0, libgl1-mesa-dri")
+# Completion of commands, monitors and preference keys in bash; title bars on the window and
+# the settings window where a Wayland compositor draws none; notify-send for what the user must
+# know while nobody reads standard error (at login).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, libdecor-0-plugin-1-cairo, libnotify-bin")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
+# The autostart entry under /etc is the administrator's to edit (or to turn off for everyone
+# with Hidden=true): an upgrade keeps an edited one.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${WP_PACKAGING}/conffiles)
 include(CPack)

@@ -1,6 +1,8 @@
 # Run by `cmake --install` (see Install.cmake): writes the desktop entry of the settings
 # screen, the autostart entry and the systemd user unit with the installed program's path.
 set(WP_BINDIR "${CMAKE_INSTALL_PREFIX}/${WP_BINDIR_NAME}")
+# What `wallpaper run --desktop` exits with where the desktop cannot have it as background.
+set(WP_EXIT_NO_BACKGROUND 3)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(WP_ETC /etc)
 else()

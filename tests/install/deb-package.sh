@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # `cpack -G DEB`: the package installs the program and its files under /usr and /etc, and
-# depends on the shared libraries the program links (found by dpkg-shlibdeps). Exits 77
-# (skipped) without the Debian tools.
+# depends on the shared libraries the program links (found by dpkg-shlibdeps). Its copyright
+# file is where Debian looks, the autostart entry under /etc is a configuration file (an
+# administrator's edit survives an upgrade), the description names both display servers,
+# and a desktop that cannot have the background ends the login's autostart for good rather
+# than in a restart loop. Exits 77 (skipped) without the Debian tools.
 #
 #   deb-package.sh BUILD_DIR
 set -uo pipefail
@@ -28,6 +31,7 @@ deb=$(find "$tmp" -maxdepth 1 -name '*.deb' | head -n1)
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$tmp/files"
 for file in ./usr/bin/wallpaper ./usr/share/man/man1/wallpaper.1.gz ./usr/share/doc/livewallpaper/README.md \
     ./usr/share/bash-completion/completions/wallpaper ./usr/share/zsh/vendor-completions/_wallpaper \
+    ./usr/share/doc/livewallpaper/copyright \
     ./usr/share/applications/livewallpaper-settings.desktop ./etc/xdg/autostart/livewallpaper.desktop \
     ./usr/lib/systemd/user/livewallpaper.service; do
     grep -qxF "$file" "$tmp/files" || fail "the package lacks $file"
@@ -41,7 +45,32 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2 libepoxy0 libpng16 libpugixml libc6 libstdc++6 libegl-mesa0; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in bash-completion libdecor-0-plugin-1-cairo libnotify-bin; do
+    [[ ", $recommends," == *", $package,"* ]] || fail "Recommends lacks $package: $recommends"
+done
+description=$(dpkg-deb -f "$deb" Description)
+for word in X11 Wayland "layer shell"; do
+    [[ $description == *"$word"* ]] || fail "the description does not name $word: $description"
+done
+dpkg-deb -e "$deb" "$tmp/control"
+[ "$(cat "$tmp/control/conffiles" 2>/dev/null)" = /etc/xdg/autostart/livewallpaper.desktop ] ||
+    fail "conffiles does not list the autostart entry alone: $(cat "$tmp/control/conffiles" 2>&1)"
+
 dpkg-deb -x "$deb" "$tmp/root"
+copyright="$tmp/root/usr/share/doc/livewallpaper/copyright"
+head -n1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in Debian's machine-readable format: $(head -n1 "$copyright")"
+# Every license a stanza names has its text in a stand-alone paragraph.
+for license in $(sed -n 's/^License: //p' "$copyright" | sort -u); do
+    [ "$(grep -c -- "^License: $license\$" "$copyright")" -ge 2 ] ||
+        fail "the copyright file names $license without its text"
+done
+# 3 is what the program exits with where the desktop cannot have the background.
+grep -qxF "RestartPreventExitStatus=3" "$tmp/root/usr/lib/systemd/user/livewallpaper.service" ||
+    fail "the user unit restarts the wallpaper where the desktop cannot have it"
+grep -qxF "X-GNOME-AutoRestart=false" "$tmp/root/etc/xdg/autostart/livewallpaper.desktop" ||
+    fail "the autostart entry may be restarted"
 grep -qxF "Exec=/usr/bin/wallpaper run --desktop" "$tmp/root/etc/xdg/autostart/livewallpaper.desktop" ||
     fail "the packaged autostart entry does not start /usr/bin/wallpaper"
 [ "$failures" -eq 0 ] || exit 1

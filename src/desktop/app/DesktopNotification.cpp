@@ -1,6 +1,7 @@
 #include "desktop/app/DesktopNotification.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,6 +30,21 @@ bool SendDesktopNotification(const std::string& summary, const std::string& body
         }
     }).detach();
     return true;
+}
+
+bool SendDesktopNotificationOnce(const std::filesystem::path& markerDir, const std::string& key,
+                                 const std::string& summary, const std::string& body) {
+    const std::filesystem::path marker = markerDir / (key + ".noticed");
+    // O_EXCL: of two wallpapers starting at once (the autostart entry and the unit), one says it.
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (SendDesktopNotification(summary, body))
+        return true;
+    std::error_code ignored;
+    std::filesystem::remove(marker, ignored);
+    return false;
 }
 
 } // namespace wp

@@ -2,8 +2,10 @@
 
 #include "desktop/app/CommandCommon.h"
 #include "desktop/app/ControlCommand.h"
+#include "desktop/app/ControlPaths.h"
 #include "desktop/app/DesktopNotification.h"
 #include "desktop/app/DesktopSupervisor.h"
+#include "desktop/app/ExitStatus.h"
 #include "desktop/app/FileChecks.h"
 #include "desktop/app/NumberOption.h"
 #include "desktop/app/PreferenceFollower.h"
@@ -35,11 +37,13 @@
 #include <epoxy/gl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -112,14 +116,23 @@ public:
         preferences_ = std::make_unique<PreferenceFollower>(session_.file(), err);
     }
 
+    // What the user must read on top of the settings screen, after what is there already.
+    void AddNotice(const std::string& text) {
+        if (text.empty())
+            return;
+        notice_ = notice_.empty() ? text : notice_ + "\n" + text;
+        screen_.SetNotice(notice_);
+        if (settingsWindow_)
+            settingsWindow_->SetNotice(notice_);
+    }
+
     // A preference file that could not be read at start-up is said where the user looks:
     // on the settings screen and as a desktop notification, not only on standard error.
     void ReportLoadProblem() {
         const PreferenceFile* file = session_.file();
         if (file == nullptr || file->loadProblem().empty())
             return;
-        notice_ = "The settings file could not be read: " + file->loadProblem();
-        screen_.SetNotice(notice_);
+        AddNotice("The settings file could not be read: " + file->loadProblem());
         SendDesktopNotification("Live wallpaper: the settings file could not be read",
                                 file->loadProblem());
     }
@@ -367,6 +380,23 @@ void KeepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+constexpr const char* kNoBackgroundSummary = "Live wallpaper: this desktop cannot show it as its "
+                                             "background";
+
+// Started at login nobody reads standard error: the user hears once a login why no wallpaper
+// shows. Typed in a terminal, the message there is enough.
+void NoticeNoBackground(const std::string& why) {
+    if (::isatty(STDERR_FILENO) == 1)
+        return;
+    try {
+        const std::filesystem::path dir = ControlDirectory(std::getenv("XDG_RUNTIME_DIR"));
+        PrepareControlDirectory(dir);
+        SendDesktopNotificationOnce(dir, "no-background", kNoBackgroundSummary, why);
+    } catch (const std::runtime_error&) {
+        // No private folder to remember it in: standard error has said it.
+    }
+}
+
 } // namespace
 
 int RunRunCommand(const RunRequest& request, std::ostream& err) {
@@ -383,8 +413,23 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
 
     // A compositor that cannot have the background says so once, not once per output.
     if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland) {
-        if (const auto why = WhyNoWaylandDesktop())
-            return fail(kFailure, *why);
+        if (const auto no = WhyNoWaylandDesktop()) {
+            if (no->exitCode == kExitNoBackground && request.settings && !request.output) {
+                // The menu's settings entry still edits the settings: in a window, saying
+                // there and in a notification why the background is not there.
+                err << "wallpaper run: " << no->why << "; the settings open in a window\n";
+                SendDesktopNotification(kNoBackgroundSummary,
+                                        no->why + ". The settings open in a window.");
+                RunRequest windowed = request;
+                windowed.desktop = false;
+                windowed.notice = "This desktop cannot show the live wallpaper as its "
+                                  "background: " + no->why + ".";
+                return RunRunCommand(windowed, err);
+            }
+            if (no->exitCode == kExitNoBackground)
+                NoticeNoBackground(no->why);
+            return fail(no->exitCode, no->why);
+        }
     }
     // One scene per process: the desktop on several monitors is a process for each, and
     // one desktop background per display: a second one hands over to the first.
@@ -445,6 +490,7 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                      request.output);
         loop.WatchPreferences(err);
         loop.ReportLoadProblem();
+        loop.AddNotice(request.notice);
         loop.SetThemeLease(themeLease.get());
         loop.SetFrameQuality(&quality);
         if (openSettings)
@@ -484,7 +530,8 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
     on.add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
     on.add_flag("--settings", request->settings,
                 "Open the settings screen at start; with --desktop, on the primary monitor, or "
-                "the running desktop background's when one runs");
+                "the running desktop background's when one runs, or in a window where the "
+                "desktop cannot have the wallpaper as its background");
     // A directory is made only for the default path: one named by hand that is missing is
     // more likely a typo than a wish for a new directory.
     on.add_option("--prefs", request->prefs,

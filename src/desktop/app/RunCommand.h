@@ -31,13 +31,15 @@ struct RunRequest {
     std::optional<std::filesystem::path> prefs; // the store, read and written; nullopt: default
     std::optional<std::filesystem::path> scene; // nullopt: the embedded default scene
     std::optional<std::uint64_t> seed;          // nullopt: a new one every run
+    std::string notice; // shown on top of the settings screen; empty: none
 };
 
 // Runs until the window closes, SIGINT or SIGTERM. Returns 0 on a clean exit, 2 for bad
 // usage (a bad size, an unreadable or invalid scene file, a scene without a camera, an
-// --output no monitor has) and 1 for failures (no display, no OpenGL ES 3.0, --desktop on a
-// Wayland compositor without the layer shell). Diagnostics and the wallpaper's warnings and
-// errors go to err.
+// --output no monitor has), 3 for --desktop where the desktop cannot have a background (a
+// Wayland compositor without the layer shell; with --settings the settings open in a window
+// instead) and 1 for other failures (no display, no OpenGL ES 3.0). Diagnostics and the
+// wallpaper's warnings and errors go to err.
 int RunRunCommand(const RunRequest& request, std::ostream& err);
 
 // Registers `run` on app.

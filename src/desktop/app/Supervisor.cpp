@@ -1,16 +1,12 @@
 #include "desktop/app/Supervisor.h"
 
+#include "desktop/app/ExitStatus.h"
+
 #include <algorithm>
 #include <ostream>
 #include <stdexcept>
 
 namespace wp {
-
-namespace {
-
-constexpr int kUsageCode = 2;
-
-} // namespace
 
 Supervisor::Supervisor(ChildLauncher& launcher, std::ostream& err, Clock now)
     : launcher_(launcher), err_(err), now_(std::move(now)) {}
@@ -95,9 +91,10 @@ void Supervisor::ChildEnded(int id, std::optional<int> exitCode) {
         }
         return;
     }
-    if (exitCode && (*exitCode == 0 || *exitCode == kUsageCode)) {
+    if (exitCode && (*exitCode == 0 || *exitCode == kExitUsage || *exitCode == kExitNoBackground)) {
         monitor.state = State::Ended;
-        usageError_ = usageError_ || *exitCode == kUsageCode;
+        if (*exitCode != 0 && !endCode_)
+            endCode_ = *exitCode;
         return;
     }
     const auto now = now_();
@@ -152,9 +149,9 @@ bool Supervisor::finished() const {
 int Supervisor::exitCode() const {
     if (stopping_)
         return 0; // asked to end, and ended
-    if (usageError_)
-        return kUsageCode;
-    return gaveUp_ ? 1 : 0;
+    if (endCode_)
+        return *endCode_;
+    return gaveUp_ ? kExitFailure : 0;
 }
 
 } // namespace wp

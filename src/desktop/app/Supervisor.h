@@ -45,8 +45,9 @@ public:
     void SetOutputs(const std::vector<OutputInfo>& outputs);
 
     // A wallpaper process ended. exitCode: its exit status, or nullopt when a signal ended
-    // it. 0 (a clean end) and 2 (bad usage: it would fail the same way again) are not
-    // restarted, nor is one that was stopped here; anything else is a crash.
+    // it. 0 (a clean end), 2 (bad usage) and 3 (this desktop cannot have a background) are
+    // not restarted, since it would fail the same way again, nor is one that was stopped
+    // here; anything else is a crash.
     void ChildEnded(int id, std::optional<int> exitCode);
 
     // Stops every wallpaper (on SIGINT or SIGTERM); no more are started.
@@ -60,8 +61,8 @@ public:
     // given up on, or everything was stopped. False while there is no monitor at all, since
     // one may come.
     bool finished() const;
-    // What the program exits with once finished: 0 when StopAll ended it; otherwise 2 when a
-    // wallpaper reported bad usage, 1 when one was given up on, else 0.
+    // What the program exits with once finished: 0 when StopAll ended it; otherwise the first
+    // 2 or 3 a wallpaper ended with, 1 when one was given up on, else 0.
     int exitCode() const;
 
 private:
@@ -82,7 +83,7 @@ private:
     Clock now_;
     std::map<std::string, Monitor> monitors_;
     bool stopping_ = false;
-    bool usageError_ = false;
+    std::optional<int> endCode_; // the first 2 or 3 a wallpaper ended with
     bool gaveUp_ = false;
     bool sawOutputs_ = false;
 };

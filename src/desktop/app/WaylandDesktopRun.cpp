@@ -3,6 +3,7 @@
 #include "desktop/app/CommandCommon.h"
 #include "desktop/app/ControlCommand.h"
 #include "desktop/app/DesktopNotification.h"
+#include "desktop/app/ExitStatus.h"
 #include "desktop/app/PreferenceFollower.h"
 #include "desktop/app/RunCommand.h"
 #include "desktop/app/RunControl.h"
@@ -361,11 +362,13 @@ private:
 
 } // namespace
 
-std::optional<std::string> WhyNoWaylandDesktop() {
+std::optional<NoWaylandDesktop> WhyNoWaylandDesktop() {
     try {
-        return MissingForWaylandBackground(WaylandConnection().interfaces());
+        if (auto missing = MissingForWaylandBackground(WaylandConnection().interfaces()))
+            return NoWaylandDesktop{std::move(*missing), kExitNoBackground};
+        return std::nullopt;
     } catch (const std::runtime_error& e) {
-        return e.what();
+        return NoWaylandDesktop{e.what(), kFailure};
     }
 }
 
@@ -377,7 +380,7 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
     try {
         WaylandConnection connection;
         if (const auto missing = MissingForWaylandBackground(connection.interfaces()))
-            return fail(kFailure, *missing);
+            return fail(kExitNoBackground, *missing);
         // One wallpaper per output: a second one hands over to the first.
         DesktopClaim claim;
         if (request.output) {

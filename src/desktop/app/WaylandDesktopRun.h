@@ -13,13 +13,17 @@ namespace wp {
 struct RunRequest;
 
 // Runs until SIGINT, SIGTERM or the output going away. Returns 0 on a clean exit, 2 for bad
-// usage (scene, unknown output) and 1 for failures, among them a compositor without the
-// layer shell (the message says what works there).
+// usage (scene, unknown output), 3 for a compositor without the layer shell (the message
+// says what works there) and 1 for other failures.
 int RunWaylandDesktop(const RunRequest& request, std::ostream& err);
 
+struct NoWaylandDesktop {
+    std::string why; // for the user: what is missing and what works there instead
+    int exitCode;    // 3: the compositor cannot have a background; 1: it cannot be reached
+};
+
 // nullopt when the compositor named by WAYLAND_DISPLAY can have the background; otherwise
-// why not, for the user: it has no layer shell (and what works there instead), or it cannot
-// be reached. Asked once before one wallpaper per output is started.
-std::optional<std::string> WhyNoWaylandDesktop();
+// why not. Asked once before one wallpaper per output is started.
+std::optional<NoWaylandDesktop> WhyNoWaylandDesktop();
 
 } // namespace wp

@@ -1,6 +1,6 @@
 // The `wallpaper` program: one command line for every way the wallpaper runs (in a window,
 // headless to images, simulated to JSON) and for its preference file and gradients.
-// Exit codes: 0 success, 1 a failure while running, 2 bad usage.
+// Exit codes: 0 success, 1 a failure while running, 2 bad usage, 3 no background here.
 #include "desktop/app/GradientsCommand.h"
 #include "desktop/app/ParseErrorReport.h"
 #include "desktop/app/PrefsCommand.h"
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("wallpaper ") + WP_VERSION);
     app.footer("With no command the wallpaper runs in a window, as `wallpaper run` does.\n"
-               "Exit codes: 0 success, 1 failure, 2 bad usage.");
+               "Exit codes: 0 success, 1 failure, 2 bad usage, 3 this desktop cannot have the "
+               "wallpaper as its background (run --desktop).");
 
     wp::AddSimulateCommand(app);
     wp::AddPrefsCommand(app);

@@ -53,5 +53,26 @@ TEST(DesktopNotificationTest, RunsNotifySendWithoutAShellOrSaysItCannot) {
     EXPECT_FALSE(SendDesktopNotification("summary", "body"));
 }
 
+TEST(DesktopNotificationTest, SendsOnceALoginAndAgainWhenItCouldNotBeSent) {
+    const test::PreferenceTestDir dir;
+    const auto script = dir.path() / "bin" / "notify-send";
+    std::filesystem::create_directory(dir.path() / "bin");
+    const auto markers = dir.path() / "runtime";
+    std::filesystem::create_directory(markers);
+    {
+        // No notify-send: nothing is sent, and nothing marks it as said.
+        const PathIs path(dir.path() / "bin");
+        EXPECT_FALSE(SendDesktopNotificationOnce(markers, "no-background", "s", "b"));
+    }
+    test::WriteFileInPlace(script, "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const PathIs path(dir.path() / "bin");
+    EXPECT_TRUE(SendDesktopNotificationOnce(markers, "no-background", "s", "b"));
+    EXPECT_FALSE(SendDesktopNotificationOnce(markers, "no-background", "s", "b"));
+    EXPECT_TRUE(SendDesktopNotificationOnce(markers, "other", "s", "b"));
+    std::filesystem::remove(markers / "no-background.noticed"); // a new login
+    EXPECT_TRUE(SendDesktopNotificationOnce(markers, "no-background", "s", "b"));
+}
+
 } // namespace
 } // namespace wp

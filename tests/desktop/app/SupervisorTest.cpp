@@ -135,12 +135,12 @@ TEST_F(SupervisorTest, StoppedBySignalItExitsCleanlyEvenAfterGivingUpOnAMonitor)
     EXPECT_EQ(supervisor.exitCode(), 0);
 }
 
-TEST_F(SupervisorTest, ACleanEndOrBadUsageIsNotRestarted) {
+TEST_F(SupervisorTest, ACleanEndBadUsageOrNoBackgroundHereIsNotRestarted) {
     struct Case {
         int exitCode;
         int supervisorExit;
     };
-    for (const Case c : {Case{0, 0}, Case{2, 2}}) {
+    for (const Case c : {Case{0, 0}, Case{2, 2}, Case{3, 3}}) {
         SCOPED_TRACE(c.exitCode);
         launcher = FakeLauncher();
         Supervisor supervisor = MakeSupervisor();
