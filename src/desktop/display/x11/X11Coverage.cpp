@@ -50,6 +50,15 @@ std::vector<unsigned long> ListProperty(Display* display, ::Window window, Atom 
     return items;
 }
 
+// Adds to the events this connection takes from a window. XSelectInput replaces the
+// connection's whole mask, and the connection is SDL's: the list of clients holds our own
+// windows (the settings window), whose keys, buttons and wheel SDL must keep getting.
+void SelectAlso(Display* display, ::Window window, long mask) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes))
+        XSelectInput(display, window, attributes.your_event_mask | mask);
+}
+
 bool Has(const std::vector<unsigned long>& items, unsigned long item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
@@ -66,11 +75,7 @@ X11Coverage::X11Coverage(Display* display, unsigned long self)
       desktopTypeAtom_(XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False)) {
     // The stacking list is a root property; top-level windows (or their frames) moving,
     // mapping and unmapping are the root's substructure.
-    XWindowAttributes root{};
-    XGetWindowAttributes(display_, root_, &root);
-    XSelectInput(display_, root_,
-                 root.your_event_mask | PropertyChangeMask | SubstructureNotifyMask |
-                     StructureNotifyMask);
+    SelectAlso(display_, root_, PropertyChangeMask | SubstructureNotifyMask | StructureNotifyMask);
 
     int events = 0, errors = 0;
     if (XScreenSaverQueryExtension(display_, &events, &errors)) {
@@ -161,7 +166,7 @@ void X11Coverage::Recompute() {
             continue;
         listed.insert(client);
         if (followed_.insert(client).second)
-            XSelectInput(display_, client, PropertyChangeMask | StructureNotifyMask);
+            SelectAlso(display_, client, PropertyChangeMask | StructureNotifyMask);
         if (it < firstAbove)
             continue;
         // Other backgrounds (this wallpaper's on other monitors) lie below like this one.
