@@ -2,8 +2,8 @@
 // nobody asking, and one whole request answered (connect, ask, reply), with the
 // allocations each makes.
 #include "AllocationCount.h"
-#include "desktop/app/ControlClient.h"
-#include "desktop/app/ControlSocket.h"
+#include "desktop/control/ControlClient.h"
+#include "desktop/control/ControlSocket.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // to a file again and again. Reports the file's size too, since the encoder trades it for
 // time.
 #include "HeadlessGl.h"
-#include "desktop/app/Session.h"
+#include "desktop/session/Session.h"
 #include "render/HeadlessContext.h"
 #include "render/Png.h"
 #include "render/SceneRenderer.h"

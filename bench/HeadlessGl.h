@@ -2,7 +2,7 @@
 // the reason, and the default scene run to a steady state.
 #pragma once
 
-#include "desktop/app/Session.h"
+#include "desktop/session/Session.h"
 #include "render/HeadlessContext.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // each pass, counted over every thread of the process, since a CPU rasteriser draws on
 // threads of its own. Set LP_NUM_THREADS to fix llvmpipe's thread count.
 #include "HeadlessGl.h"
-#include "desktop/app/Session.h"
+#include "desktop/session/Session.h"
 #include "render/AdaptiveQuality.h"
 #include "render/GlTexture.h"
 #include "render/HeadlessContext.h"

@@ -3,8 +3,8 @@
 // default scene in a headless session, as those commands do.
 #include "FuzzTarget.h"
 
-#include "desktop/app/EventScript.h"
-#include "desktop/app/Session.h"
+#include "desktop/session/EventScript.h"
+#include "desktop/session/Session.h"
 
 #include <optional>
 #include <stdexcept>

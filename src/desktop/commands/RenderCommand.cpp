@@ -1,0 +1,396 @@
+#include "desktop/commands/RenderCommand.h"
+
+#include "desktop/cli/FileChecks.h"
+#include "desktop/cli/NumberOption.h"
+#include "desktop/cli/ProgressBar.h"
+#include "desktop/cli/SizeText.h"
+#include "desktop/commands/VideoEncoder.h"
+#include "desktop/session/CommandCommon.h"
+#include "desktop/session/Session.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Log.h"
+#include "platform/host/WallpaperHost.h"
+#include "render/HeadlessContext.h"
+#include "render/Png.h"
+#include "render/SceneRenderer.h"
+
+#include <CLI/CLI.hpp>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace wp {
+
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kFailure = 1;
+
+enum class OutputKind { Png, Frames, Video };
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Throws std::invalid_argument when out names none of the three outputs.
+OutputKind KindOf(const std::filesystem::path& out) {
+    const std::string text = out.string();
+    if (!text.empty() && text.back() == '/')
+        return OutputKind::Frames;
+    std::error_code ec;
+    if (std::filesystem::is_directory(out, ec))
+        return OutputKind::Frames;
+    const std::string extension = Lower(out.extension().string());
+    if (extension == ".png")
+        return OutputKind::Png;
+    if (extension == ".mp4")
+        return OutputKind::Video;
+    throw std::invalid_argument("--out " + text +
+                                ": give FILE.png (the last frame), DIR/ (every frame) or "
+                                "FILE.mp4 (a video)");
+}
+
+std::string Seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every file is closed by now; what is left in the streams goes out before the process ends.
+void EndProcessNow(std::ostream& out, std::ostream& err) {
+    if (kSanitized)
+        return;
+    out.flush();
+    err.flush();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+std::filesystem::path FramePath(const std::filesystem::path& dir, std::int64_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(index));
+    return dir / name;
+}
+
+// Where the frames go, checked and opened before the run so a long render is not lost at
+// its end.
+class FrameSink {
+public:
+    FrameSink(OutputKind kind, std::filesystem::path out, glm::ivec2 size, double dtSeconds,
+              std::string videoProgram)
+        : kind_(kind), out_(std::move(out)), size_(size), dtSeconds_(dtSeconds),
+          videoProgram_(std::move(videoProgram)) {
+        std::error_code ec;
+        try {
+            if (kind_ == OutputKind::Frames) {
+                std::filesystem::create_directories(out_, ec);
+                if (ec)
+                    throw std::runtime_error("cannot create the directory " + out_.string() + ": " +
+                                             ec.message());
+                CheckDirectoryWritable(out_);
+            } else {
+                CheckFileWritable(out_);
+            }
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("--out: ") + e.what());
+        }
+    }
+
+    // Starts the video encoder, once there is something to draw with.
+    void Start() {
+        if (kind_ == OutputKind::Video)
+            video_ = std::make_unique<VideoEncoder>(out_, size_.x, size_.y, 1.0 / dtSeconds_,
+                                                    videoProgram_);
+    }
+
+    bool everyFrame() const { return kind_ != OutputKind::Png; }
+
+    void Frame(std::int64_t index, const std::vector<std::uint8_t>& rgba) {
+        if (kind_ == OutputKind::Frames)
+            WritePng(FramePath(out_, index).string(), size_.x, size_.y, rgba);
+        else if (kind_ == OutputKind::Video)
+            video_->Write(rgba);
+        else
+            WritePng(out_.string(), size_.x, size_.y, rgba);
+        ++written_;
+    }
+
+    // A video with no frame is dropped rather than left as an empty or broken file.
+    void Finish() {
+        if (!video_)
+            return;
+        if (written_ > 0) {
+            video_->Finish();
+            return;
+        }
+        video_.reset();
+        std::error_code ec;
+        std::filesystem::remove(out_, ec);
+    }
+
+    std::string Summary() const {
+        if (kind_ == OutputKind::Png)
+            return "wrote " + out_.string();
+        return "wrote " + std::to_string(written_) + (written_ == 1 ? " frame" : " frames") +
+               " to " + out_.string();
+    }
+
+private:
+    OutputKind kind_;
+    std::filesystem::path out_;
+    glm::ivec2 size_;
+    double dtSeconds_;
+    std::string videoProgram_;
+    std::unique_ptr<VideoEncoder> video_;
+    std::int64_t written_ = 0;
+};
+
+// The GL side of a render, the headless context and the renderer, made on a thread of its
+// own while this one loads the scene and warms it up: loading the driver and linking the
+// shaders is most of a one-frame render's start. Take hands them to the calling thread.
+class DrawingStart {
+public:
+    struct Drawing {
+        std::unique_ptr<HeadlessContext> context;
+        std::unique_ptr<SceneRenderer> renderer; // destroyed first, while the context is current
+    };
+
+    DrawingStart() : made_(std::async(std::launch::async, &DrawingStart::Make)) {}
+    DrawingStart(const DrawingStart&) = delete;
+    DrawingStart& operator=(const DrawingStart&) = delete;
+    // A render that stops before Take still waits for the thread, and frees the renderer
+    // with its context current.
+    ~DrawingStart() {
+        if (!made_.valid())
+            return;
+        try {
+            Take();
+        } catch (const std::runtime_error&) {
+            // Nothing was drawn, so why there is no GL does not matter here.
+        }
+    }
+
+    // Waits for the thread; throws std::runtime_error when there is no GL context or the
+    // shaders cannot run. The context is current on this thread after.
+    Drawing Take() {
+        Drawing drawing = made_.get();
+        drawing.context->MakeCurrent();
+        return drawing;
+    }
+
+private:
+    static Drawing Make() {
+        Drawing drawing;
+        drawing.context = std::make_unique<HeadlessContext>();
+        // On a CPU rasteriser multisampling costs a fifth of the memory and most of the time
+        // of a frame, and the trails' soft-edged textures come out the same without it.
+        RenderSettings settings;
+        if (IsSoftwareRasterizer(drawing.context->description()))
+            settings.msaaSamples = 1;
+        drawing.renderer = std::make_unique<SceneRenderer>(settings);
+        drawing.context->Release();
+        return drawing;
+    }
+
+    std::future<Drawing> made_;
+};
+
+} // namespace
+
+int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostream& err) {
+    const auto fail = [&err](int code, const std::string& what) {
+        err << "wallpaper render: " << what << '\n';
+        return code;
+    };
+
+    if (request.frames < 1)
+        return fail(kUsage, "--frames " + std::to_string(request.frames) + ": give 1 or more");
+    if (request.size.x < 1 || request.size.y < 1 || request.size.x > kMaxSidePx ||
+        request.size.y > kMaxSidePx) {
+        return fail(kUsage, "--size " + std::to_string(request.size.x) + "x" +
+                                std::to_string(request.size.y) + ": each side must be from 1 to " +
+                                std::to_string(kMaxSidePx));
+    }
+    if (!(request.dtSeconds > 0.0) || !std::isfinite(request.dtSeconds))
+        return fail(kUsage,
+                    "--dt " + Seconds(request.dtSeconds) + ": give a step of more than 0 seconds");
+    if (!(request.warmupSeconds >= 0.0) || request.warmupSeconds > kMaxWarmupSeconds)
+        return fail(kUsage, "--warmup " + Seconds(request.warmupSeconds) +
+                                ": give a number of seconds from 0 to " +
+                                Seconds(kMaxWarmupSeconds));
+    const double steps = std::round(request.warmupSeconds / request.dtSeconds);
+    if (steps > static_cast<double>(kMaxWarmupSteps))
+        return fail(kUsage, "a warm-up of " + Seconds(request.warmupSeconds) + " s in steps of " +
+                                Seconds(request.dtSeconds) + " s takes more than " +
+                                std::to_string(kMaxWarmupSteps) +
+                                " steps; give a shorter --warmup or a longer --dt");
+    const auto warmupSteps = static_cast<std::int64_t>(steps);
+    OutputKind kind{};
+    try {
+        kind = KindOf(request.out);
+    } catch (const std::invalid_argument& e) {
+        return fail(kUsage, e.what());
+    }
+
+    // Every thread allocates from the one heap. A thread of its own would grow its own heap
+    // a page at a time, and the driver's start allocates megabytes on one: 2,400 system
+    // calls, 5 ms of a one-frame render's start.
+    mallopt(M_ARENA_MAX, 1);
+    DrawingStart drawingStart;
+    SessionOptions options;
+    options.showFps = request.showFps;
+    std::optional<HeadlessStart> start = StartHeadless(request, options, "wallpaper render", err);
+    if (!start)
+        return kUsage;
+    Session& session = *start->session;
+    Engine& engine = session.engine();
+    // What went wrong while loading (a bad texture, say) is shown once; so is every later
+    // warning and error of the wallpaper.
+    EchoLogProblems(engine.log(), "wallpaper render", err);
+    if (session.camera() == nullptr)
+        return fail(kUsage, (request.scene ? request.scene->string() : std::string("the scene")) +
+                                ": has no active camera to render through");
+
+    try {
+        FrameSink sink(kind, request.out, request.size, request.dtSeconds, request.videoProgram);
+        ProgressBar progress = ProgressBar::ForStandardError(warmupSteps + request.frames);
+        // The events before the first frame set the scene up, so the warm-up already runs
+        // the theme they choose; the warm-up itself draws nothing.
+        if (start->script)
+            start->script->ApplyDue(0, session);
+        for (std::int64_t i = 0; i < warmupSteps; ++i) {
+            session.Step(request.dtSeconds);
+            progress.Update(i + 1);
+        }
+
+        const DrawingStart::Drawing drawing = drawingStart.Take();
+        SceneRenderer& renderer = *drawing.renderer;
+        sink.Start();
+        std::vector<std::uint8_t> rgba;
+        bool drawnThisFrame = false;
+        bool drawnEver = false;
+        FrameHooks hooks;
+        hooks.render = [&] {
+            drawnThisFrame = false;
+            // A hidden wallpaper draws nothing; the image before stays on screen.
+            if (!session.host().isVisible())
+                return;
+            const Camera* camera = session.camera();
+            if (camera == nullptr)
+                return;
+            renderer.Render(engine.scene(), *camera, request.size.x, request.size.y);
+            drawnThisFrame = drawnEver = true;
+        };
+        hooks.overlay = [&] {
+            if (drawnThisFrame)
+                renderer.DrawLabels(engine.gui().labels());
+        };
+
+        for (std::int64_t i = 0; i < request.frames; ++i) {
+            if (start->script && i > 0)
+                start->script->ApplyDue(i, session);
+            session.Step(request.dtSeconds, hooks);
+            // Frames before the first drawing have no image to write; a hidden frame writes
+            // the pixels read before it again.
+            if (sink.everyFrame() && drawnEver) {
+                if (drawnThisFrame)
+                    renderer.ReadPixels(rgba);
+                sink.Frame(i, rgba);
+            }
+            progress.Update(warmupSteps + i + 1);
+        }
+        // Hidden frames leave the renderer's frame alone, so it holds the last one drawn.
+        if (!sink.everyFrame() && drawnEver) {
+            renderer.ReadPixels(rgba);
+            // The scene is done with: its memory goes back before the frame is compressed,
+            // which is when a one-frame render holds the most.
+            start->session.reset();
+            sink.Frame(request.frames - 1, rgba);
+        }
+        sink.Finish();
+        progress.Finish();
+        if (!drawnEver) {
+            err << "wallpaper render: the wallpaper was hidden in all " << request.frames
+                << " frames; nothing was drawn and nothing written\n";
+            return 0;
+        }
+        out << "wallpaper render: " << request.frames
+            << (request.frames == 1 ? " frame" : " frames") << " of " << request.size.x << "x"
+            << request.size.y << "; " << sink.Summary() << '\n';
+        if (request.endProcessWhenDone)
+            EndProcessNow(out, err);
+    } catch (const std::exception& e) {
+        return fail(kFailure, e.what());
+    }
+    return 0;
+}
+
+void AddRenderCommand(CLI::App& app) {
+    auto request = std::make_shared<RenderRequest>();
+    request->endProcessWhenDone = true;
+    CLI::App* render = app.add_subcommand(
+        "render", "Run the wallpaper headless and write its frames as PNG or video (no display "
+                  "needed); the same options give the same pixels");
+    render
+        ->add_option("--out", request->out,
+                     "FILE.png: the last frame; DIR/ (or an existing directory): every frame as "
+                     "DIR/frame-00000.png, ...; FILE.mp4: a video through ffmpeg")
+        ->required()
+        ->type_name("FILE.png|DIR/|FILE.mp4");
+    AddWholeNumberOption(*render, "--frames", request->frames, 1,
+                         std::numeric_limits<std::int64_t>::max(), "Frames to write");
+    AddSizeOption(*render, request->size,
+                  "Screen and image size in pixels; the orientation follows (default 1080x1920)");
+    AddSecondsOption(*render, "--warmup", request->warmupSeconds, {0.0, true, kMaxWarmupSeconds},
+                     "Seconds the scene runs before the first written frame, so that the first "
+                     "frame shows the whole figure, 0 to 3600 (default 10; 0: start from the empty "
+                     "scene)");
+    AddStepOption(*render, request->dtSeconds,
+                  "Fixed step in seconds a frame; a video plays at 1/dt frames per second "
+                  "(default 1/60)");
+    AddSeedOption(*render, request->seed);
+    AddSceneOption(*render, request->scene);
+    AddHeadlessPrefsOption(*render, request->prefs);
+    AddEventsOption(*render, request->events,
+                    "Events file: a JSON array of {\"frame\", \"type\", ...} applied before "
+                    "their frame (frame N counts written frames; frame 0 comes before the "
+                    "warm-up); a visibility event with visible false stops drawing, and "
+                    "hidden frames repeat the image before them");
+    AddClockOption(*render, request->clock, "ISO");
+    AddNoGyroscopeFlag(*render, request->gyroscope);
+    render->add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
+    render->callback([request] {
+        if (const int code = RunRenderCommand(*request, std::cout, std::cerr); code != 0)
+            throw CLI::RuntimeError(code);
+    });
+}
+
+} // namespace wp

@@ -1,0 +1,56 @@
+// `wallpaper render`: runs the wallpaper headless at a fixed step and writes what it draws,
+// as the last frame (PNG), every frame (numbered PNGs in a directory) or a video (ffmpeg).
+// Needs no display: the frames are drawn on a headless GL context.
+#pragma once
+
+#include "desktop/session/CommandCommon.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace wp {
+
+inline constexpr double kMaxWarmupSeconds = 3600.0;
+// A warm-up of more steps than this (a long one at a tiny step) is refused rather than run
+// for hours.
+inline constexpr std::int64_t kMaxWarmupSteps = 1'000'000;
+
+// Of the shared options, size is the image's size too.
+struct RenderRequest : HeadlessRequest {
+    // FILE.png: the last frame; DIR/ (a trailing slash or an existing directory): every
+    // frame as DIR/frame-00000.png, ... (the directory is created when missing); FILE.mp4:
+    // a video at 1 / dtSeconds frames per second.
+    std::filesystem::path out;
+    std::int64_t frames = 120; // frames to write, 1 or more
+    // Seconds the scene runs, in steps of dtSeconds, before the first written frame: long
+    // enough by default for the trails to draw the whole figure. 0..kMaxWarmupSeconds.
+    double warmupSeconds = 10.0;
+    bool showFps = false;                // draw the frame-time readout
+    std::string videoProgram = "ffmpeg"; // the encoder for FILE.mp4, found on PATH
+    // Once every output is written and closed and the summary said, end the process at once
+    // (exit code 0) instead of returning: the command line's render sets it, since tearing
+    // down the GL, its compiler and the scene only delays the shell. Sanitizer builds return
+    // as usual, so their leak check still runs.
+    bool endProcessWhenDone = false;
+};
+
+// Runs one request. Returns 0 on success, 2 for bad usage (a bad option value, an unreadable
+// or invalid scene, preference or events file) and 1 for failures (no GL, a frame the GL
+// cannot hold, ffmpeg missing or failing, an output that cannot be written). The summary
+// goes to out, diagnostics and the engine's warnings and errors to err.
+//
+// The warm-up runs after the events of frame 0 and draws nothing; the events file's frame N
+// counts written frames. Frames in which the wallpaper is hidden (a visibility event) draw
+// nothing and keep the previous image; frames before anything was drawn are not written.
+int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostream& err);
+
+// Registers `render` on app.
+void AddRenderCommand(CLI::App& app);
+
+} // namespace wp
