@@ -442,6 +442,58 @@ TEST_F(PreferenceFileTest, AReadOnlyFileIsReportedAndNotReplaced) {
     EXPECT_EQ(ReadFile(file), before);
 }
 
+TEST_F(PreferenceFileTest, APlantedLockFileIsNeverFollowedNorWrittenThrough) {
+    // In a folder others can write, a lock file that is not a plain file of its own is
+    // refused: the write fails, nothing appears where a link points, the file stays whole.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& lock, const std::filesystem::path& aim)>
+            plant;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a link to a file that does not exist",
+         [](const auto& lock, const auto& aim) { std::filesystem::create_symlink(aim, lock); },
+         "is a symbolic link"},
+        {"a link to a file that exists",
+         [](const auto& lock, const auto& aim) {
+             WriteFileInPlace(aim, "theirs");
+             std::filesystem::create_symlink(aim, lock);
+         },
+         "is a symbolic link"},
+        {"a named pipe",
+         [](const auto& lock, const auto&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PreferenceTestDir shared;
+        const std::filesystem::path prefs = shared.path() / "p.xml";
+        const std::filesystem::path aim = shared.path() / "elsewhere" / "chosen";
+        std::filesystem::create_directories(aim.parent_path());
+        WriteFileInPlace(prefs, WritePreferenceXml({{"A", std::string("1")}}));
+        c.plant(prefs.string() + PreferenceFile::kLockSuffix, aim);
+        const bool aimExisted = std::filesystem::exists(aim);
+
+        PreferenceFile store(prefs, Options());
+        store.StartEditing();
+        store.SetString("A", "2");
+        std::string message;
+        try {
+            store.FinishEditing();
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.said), std::string::npos) << message;
+        EXPECT_NE(message.find("nothing was written"), std::string::npos) << message;
+        EXPECT_EQ(std::filesystem::exists(aim), aimExisted);
+        if (aimExisted) {
+            EXPECT_EQ(ReadFile(aim), "theirs");
+        }
+        EXPECT_EQ(ParsePreferenceXml(ReadFile(prefs)), (PreferenceMap{{"A", std::string("1")}}));
+    }
+}
+
 TEST_F(PreferenceFileTest, TheNextWriterRemovesTemporaryFilesOfWritersThatDied) {
     PreferenceFile store(file, Options());
     Commit(store, "A", "1");
