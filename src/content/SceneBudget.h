@@ -19,14 +19,14 @@ public:
     static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
     static constexpr std::size_t kMaxObjects = 10'000;    // objects of a scene, nested included
     static constexpr std::size_t kMaxComponents = 10'000; // components of a scene
-    // maxParticles of one emitter, and of all emitters of a scene together: 16 times the
-    // built-in scene's. A CPU rasteriser's memory grows with the trail points drawn, so this
-    // and the trail-point bound keep the worst scene's render near half a gigabyte.
-    static constexpr std::int64_t kMaxParticles = 20'000;
+    // maxParticles of one emitter, and of all emitters of a scene together: 80 times the
+    // built-in scene's; with the trail-point bound it holds the worst scene's memory to the
+    // figures written in assets/scenes/README.md.
+    static constexpr std::int64_t kMaxParticles = 100'000;
     static constexpr std::int64_t kMaxPointsPerTrail = 4096; // maxPointsPerTrail of an emitter
     // maxParticles times maxPointsPerTrail, of all emitters of a scene together: as many as
     // the particle bound at the default 64 points a trail.
-    static constexpr std::int64_t kMaxTrailPoints = 1'280'000;
+    static constexpr std::int64_t kMaxTrailPoints = 6'400'000;
     static constexpr std::size_t kMaxSplinePoints = 10'000; // control points of one spline
     // Control points of all splines of a scene together; a spline file counts at every use.
     static constexpr std::size_t kMaxSceneSplinePoints = 100'000;

@@ -31,6 +31,11 @@ constexpr float kStraightPx = 0.25f;
 constexpr float kLongestSegmentU = 1.0f / 12.0f;
 // Trails are drawn in about this many groups of similar point counts.
 constexpr int kCountGroups = 8;
+// Trail vertices drawn before waiting for the driver. A CPU rasteriser bins every triangle
+// of what it is given before it shades any, and its bins for many short trails piled in one
+// place grow to gigabytes; waiting after each batch bounds them. The built-in scene draws
+// well under one batch, even at 4K, and never waits here.
+constexpr std::int64_t kVerticesBetweenWaits = 131'072;
 
 constexpr const char* kVertexShader = R"(#version 300 es
 precision highp float;
@@ -479,15 +484,27 @@ void TrailPass::Draw(const ParticleSystem& system, const ParticleSystemRenderer&
     // (the shader folds a shorter trail's extra vertices onto its tail).
     const int groupSpan = std::max(1, (maxCount + kCountGroups - 1) / kCountGroups);
     std::size_t begin = 0;
+    std::int64_t unwaited = 0;
     while (begin < b.cpu.size()) {
         const std::int32_t limit = (b.cpu[begin].count + groupSpan - 1) / groupSpan * groupSpan;
         std::size_t end = begin;
         std::int32_t longest = 0;
         while (end < b.cpu.size() && b.cpu[end].count <= limit)
             longest = std::max(longest, b.cpu[end++].count);
-        PointInstancesAt(begin * sizeof(Instance));
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 2 * (longest * s + 1),
-                              static_cast<GLsizei>(end - begin));
+        const std::int64_t perTrail = 2 * (static_cast<std::int64_t>(longest) * s + 1);
+        const auto batch =
+            static_cast<std::size_t>(std::max<std::int64_t>(1, kVerticesBetweenWaits / perTrail));
+        for (std::size_t at = begin; at < end; at += batch) {
+            const std::size_t n = std::min(batch, end - at);
+            PointInstancesAt(at * sizeof(Instance));
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(perTrail),
+                                  static_cast<GLsizei>(n));
+            unwaited += perTrail * static_cast<std::int64_t>(n);
+            if (unwaited >= kVerticesBetweenWaits) {
+                glFinish();
+                unwaited = 0;
+            }
+        }
         begin = end;
     }
     glBindSampler(0, 0);

@@ -81,23 +81,23 @@ TEST_F(SceneBudgetTest, ASizePastItsBoundNamesFilePlaceAndBoundAndBuildsNothing)
     };
     const std::vector<Case> cases = {
         {Scene({Emitter(R"("maxParticles": 50000000)")}), c0 + "/fields/maxParticles",
-         "outside the bound of 0..20000 particles"},
+         "outside the bound of 0..100000 particles"},
         {Scene({Emitter(R"("maxParticles": 2147483647)")}), c0 + "/fields/maxParticles",
-         "outside the bound of 0..20000 particles"},
+         "outside the bound of 0..100000 particles"},
         {Scene({Emitter(R"("maxParticles": -1)")}), c0 + "/fields/maxParticles",
          "outside the bound"},
-        {Scene({Emitter(R"("maxParticles": 12000)"), Emitter(R"("maxParticles": 8001)")}),
-         c1 + "/fields/maxParticles", "20001 particles, over the bound of 20000"},
+        {Scene({Emitter(R"("maxParticles": 60000)"), Emitter(R"("maxParticles": 40001)")}),
+         c1 + "/fields/maxParticles", "100001 particles, over the bound of 100000"},
         {Scene({Emitter(R"("maxPointsPerTrail": 4097)")}), c0 + "/fields/maxPointsPerTrail",
          "outside the bound of 1..4096 points"},
         {Scene({Emitter(R"("maxPointsPerTrail": 0)")}), c0 + "/fields/maxPointsPerTrail",
          "outside the bound"},
-        // 1000 particles at the default 64 points take no trail bound; 4096 points do.
-        {Scene({Emitter(R"("maxParticles": 1000, "maxPointsPerTrail": 4096)")}),
-         c0 + "/fields/maxParticles", "4096000 points, over the bound of 1280000"},
+        // 2000 particles at the default 64 points take no trail bound; 4096 points do.
+        {Scene({Emitter(R"("maxParticles": 2000, "maxPointsPerTrail": 4096)")}),
+         c0 + "/fields/maxParticles", "8192000 points, over the bound of 6400000"},
         // Without the field, the emitter's default counts, at the emitter.
-        {Scene({Emitter(R"("maxParticles": 19999)"), Emitter("")}), c1,
-         "20999 particles, over the bound"},
+        {Scene({Emitter(R"("maxParticles": 99999)"), Emitter("")}), c1,
+         "100999 particles, over the bound"},
         {Scene({Emitter(R"("widthOverTrail": )" + Pairs(SceneBudget::kMaxListEntries + 1))}),
          c0 + "/fields/widthOverTrail", "65537 entries, over the bound of 65536"},
         {Scene({R"({"type": "Spline", "fields": {"points": )" +
@@ -203,7 +203,7 @@ TEST(SceneBudgetCountTest, SizesAtTheirBoundsPassAndOneMoreFails) {
     }
     {
         SceneBudget b;
-        EXPECT_NO_THROW(b.CountEmitter(320, at, 4000, at)); // the trail-point bound exactly
+        EXPECT_NO_THROW(b.CountEmitter(1600, at, 4000, at)); // the trail-point bound exactly
         EXPECT_THROW(b.CountEmitter(1, at, 1, at), SceneError); // one point past the trails
     }
     {

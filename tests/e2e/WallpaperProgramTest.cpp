@@ -267,7 +267,7 @@ TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
         {{"simulate", "--scene", (dir.path() / "none.json").string()}, "none.json"},
         {{"simulate", "--scene", huge.string()},
          huge.string() + ": /objects/0/components/0/fields/maxParticles: maxParticles "
-                         "2147483647 is outside the bound of 0..20000"},
+                         "2147483647 is outside the bound of 0..100000"},
         {{"simulate", "--scene", climbing.string()},
          climbing.string() + ": /textures/t: ../secret.png: asset path ../secret.png climbs out"},
         {{"simulate", "--frames", "many"}, "--frames"},
