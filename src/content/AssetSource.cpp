@@ -1,6 +1,7 @@
 #include "content/AssetSource.h"
 
 #include "content/AssetBundle.h"
+#include "content/BoundedFile.h"
 #include "content/SceneBudget.h"
 
 #include <algorithm>
@@ -16,23 +17,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// At most the file bound is read, so a file that grows, or a device, cannot run away.
 std::vector<std::uint8_t> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + file.string() + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    char chunk[1 << 16];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > SceneBudget::kMaxFileBytes)
+    try {
+        const std::string bytes = ReadBoundedFile(file, SceneBudget::kMaxFileBytes);
+        return {bytes.begin(), bytes.end()};
+    } catch (const BoundedFileError& e) {
+        if (e.tooLarge())
             throw std::runtime_error(file.string() + ": " +
-                                     SceneBudget::FileTooLarge(bytes.size()));
+                                     SceneBudget::FileTooLarge(SceneBudget::kMaxFileBytes + 1));
+        throw std::runtime_error(file.string() + ": " + e.what());
     }
-    if (in.bad())
-        throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
-    return bytes;
 }
 
 bool IsInside(const fs::path& path, const fs::path& folder) {

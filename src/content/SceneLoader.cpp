@@ -1,6 +1,7 @@
 #include "content/SceneLoader.h"
 
 #include "content/AssetBundle.h"
+#include "content/BoundedFile.h"
 #include "content/JsonFieldReader.h"
 #include "content/ObjectPath.h"
 #include "content/SceneBudget.h"
@@ -560,24 +561,15 @@ private:
     SceneBudget budget_;
 };
 
-// At most the file bound is read: a scene may come from a pipe, whose size is not known.
+// The scene file must be a regular file, like every file it names: a FIFO would block.
 std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    try {
+        return ReadBoundedFile(file, SceneBudget::kMaxFileBytes);
+    } catch (const BoundedFileError& e) {
         throw SceneError(file.string(), "",
-                         std::string("cannot open the file: ") + std::strerror(errno));
-    std::string text;
-    char chunk[1 << 16];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > SceneBudget::kMaxFileBytes)
-            throw SceneError(file.string(), "", SceneBudget::FileTooLarge(text.size()));
+                         e.tooLarge() ? SceneBudget::FileTooLarge(SceneBudget::kMaxFileBytes + 1)
+                                      : std::string(e.what()));
     }
-    if (in.bad())
-        throw SceneError(file.string(), "",
-                         std::string("cannot read the file: ") + std::strerror(errno));
-    return text;
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -378,6 +381,27 @@ TEST_F(SceneLoaderTest, MissingSceneFileOrEmbeddedSceneIsASceneError) {
         EXPECT_NE(e.file().find("scenes/none.json"), std::string::npos);
         EXPECT_NE(e.reason().find("no such embedded scene"), std::string::npos);
     }
+    EXPECT_TRUE(Paths().empty());
+}
+
+TEST_F(SceneLoaderTest, ASceneFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    // A FIFO would block the load for ever for want of a writer; a device would run on.
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() /
+                                       ("wp-scene-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [file, reason] :
+         {std::pair{fifo, "it is a FIFO, not a regular file"},
+          std::pair{std::filesystem::path("/dev/zero"), "it is a device, not a regular file"}}) {
+        SCOPED_TRACE(file.string());
+        try {
+            loader.LoadFile(engine.scene(), file);
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneError& e) {
+            EXPECT_EQ(e.file(), file.string());
+            EXPECT_EQ(e.reason(), reason);
+        }
+    }
+    std::filesystem::remove(fifo);
     EXPECT_TRUE(Paths().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "desktop/cli/SizeText.h"
 
+#include "content/BoundedFile.h"
 #include "desktop/session/Session.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/WallpaperHost.h"
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -267,12 +266,12 @@ glm::vec2 ScreenMiddle(Engine& engine) {
 } // namespace
 
 EventScript EventScript::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(file.string() + ": cannot read the events file");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        throw std::runtime_error(file.string() + ": cannot read the events file");
+    std::string text;
+    try {
+        text = ReadBoundedFile(file, kMaxFileBytes);
+    } catch (const BoundedFileError& e) {
+        throw std::runtime_error(file.string() + ": cannot read the events file: " + e.what());
+    }
     return Parse(text, file.string());
 }
 
@@ -322,6 +321,9 @@ EventScript EventScript::Parse(std::string_view json, const std::string& name) {
         std::string reason;
         if (const auto* d = std::get_if<FingerDown>(&a); d && !down.insert(d->id).second)
             reason = "finger " + std::to_string(d->id) + " is already down";
+        else if (down.size() > kMaxFingersDown)
+            reason = "more than " + std::to_string(kMaxFingersDown) +
+                     " fingers down at once, the most a touch screen reports";
         else if (const auto* u = std::get_if<FingerUp>(&a); u && down.erase(u->id) == 0)
             reason = "finger " + std::to_string(u->id) + " is not down";
         if (!reason.empty())

@@ -21,6 +21,12 @@ class Session;
 
 class EventScript {
 public:
+    // The bounds of an events file, so that no file can make a run take memory or time
+    // without limit (documented in assets/scenes/README.md).
+    static constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
+    // Touches are looked up one by one each frame, as a device reports a handful.
+    static constexpr std::size_t kMaxFingersDown = 32;
+
     // Throws std::runtime_error "<file>: event <index>: <reason>" (or "<file>: <json error>").
     static EventScript Load(const std::filesystem::path& file);
     static EventScript Parse(std::string_view json, const std::string& name);

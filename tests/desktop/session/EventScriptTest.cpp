@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -96,18 +98,66 @@ TEST(EventScriptTest, EveryTruncatedPrefixOfAGoodFileIsAClearError) {
     }
 }
 
-TEST(EventScriptTest, AnUnreadableFileIsAnErrorNamingIt) {
+TEST(EventScriptTest, AFileThatCannotBeReadWithinItsBoundIsAnErrorNamingIt) {
+    // Read whole, so a device, a FIFO or a huge file must never be opened for reading.
     const test::PreferenceTestDir dir;
-    const auto missing = dir.path() / "none.json";
-    try {
-        EventScript::Load(missing);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), missing.string() + ": cannot read the events file");
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = dir.path() / "huge.json";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, EventScript::kMaxFileBytes + 1); // sparse: no disk
+    struct Case {
+        std::filesystem::path file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.path() / "none.json", "cannot open it"},
+        {dir.path(), "it is a directory, not a regular file"},
+        {fifo, "it is a FIFO, not a regular file"},
+        {"/dev/zero", "it is a device, not a regular file"},
+        {huge, "it holds more than 4 MiB, the bound for this file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        try {
+            EventScript::Load(c.file);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.file.string() +
+                                                      ": cannot read the events file: " + c.reason,
+                                                  0),
+                      0u)
+                << e.what();
+        }
     }
     std::ofstream(dir.path() / "ok.json") << R"([{"frame": 0, "type": "visibility",
         "visible": false}])";
     EXPECT_EQ(EventScript::Load(dir.path() / "ok.json").size(), 1u);
+}
+
+TEST(EventScriptTest, MoreFingersDownAtOnceThanAScreenReportsAreRefused) {
+    // Touches are matched one by one each frame; a script of thousands of fingers down at
+    // once would cost the square of their number.
+    const auto fingers = [](std::size_t n, bool liftBetween) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i) {
+            text += (i ? ", " : "") + std::string(R"({"frame": 0, "type": "finger-down", "id": )") +
+                    std::to_string(liftBetween ? 0 : i) + "}";
+            if (liftBetween)
+                text += R"(, {"frame": 0, "type": "finger-up"})";
+        }
+        return text + "]";
+    };
+    EXPECT_NO_THROW(EventScript::Parse(fingers(EventScript::kMaxFingersDown, false), "f"));
+    EXPECT_NO_THROW(EventScript::Parse(fingers(1000, true), "f")); // one at a time, many times
+    try {
+        EventScript::Parse(fingers(EventScript::kMaxFingersDown + 1, false), "f");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "f: event 32: more than 32 fingers down at once, the most a touch screen "
+                  "reports");
+    }
 }
 
 // A scene of one camera, so a frame runs fast and nothing else reacts to the events.
