@@ -1,5 +1,7 @@
 #include "content/JsonNumbers.h"
 
+#include "platform/engine/FloatChars.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +24,7 @@ nlohmann::ordered_json FloatToJson(float value) {
     // The shortest float text, read back as the double nearest to it, is printed by the
     // JSON writer (shortest double) as that same text.
     char buf[32];
-    const auto result = std::to_chars(buf, buf + sizeof buf - 1, value);
+    const auto result = FloatToChars(buf, buf + sizeof buf - 1, value);
     *result.ptr = '\0';
     return std::strtod(buf, nullptr);
 }

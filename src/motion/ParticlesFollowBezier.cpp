@@ -1,12 +1,12 @@
 #include "motion/ParticlesFollowBezier.h"
 
+#include "platform/engine/BitCast.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/FloatLanes.h"
 #include "platform/engine/SceneObject.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 namespace wp {
@@ -62,7 +62,7 @@ void SplineParameters(const float* __restrict remaining, const float* __restrict
 
 // w == 0 of either sign, as a float comparison says, tested on the bits where they are.
 bool IsZero(const float& w) {
-    return (std::bit_cast<std::uint32_t>(w) & 0x7fffffffu) == 0;
+    return (BitCast<std::uint32_t>(w) & 0x7fffffffu) == 0;
 }
 
 // Walks the live particles a block at a time: each block's spline parameters and table

@@ -1,5 +1,6 @@
 #include "prefs/PreferenceKeys.h"
 
+#include "platform/engine/FloatChars.h"
 #include "prefs/PreferenceFileRead.h"
 #include "settings/NumberText.h"
 
@@ -238,7 +239,7 @@ std::string FormatPreferenceValue(const PreferenceValue& value) {
                 return v ? "true" : "false";
             } else if constexpr (std::is_same_v<T, float>) {
                 char buf[32];
-                const auto result = std::to_chars(buf, buf + sizeof buf, v);
+                const auto result = FloatToChars(buf, buf + sizeof buf, v);
                 return std::string(buf, result.ptr);
             } else if constexpr (std::is_same_v<T, std::set<std::string>>) {
                 std::string text = "{";

@@ -1,5 +1,7 @@
 #include "prefs/PreferenceXml.h"
 
+#include "platform/engine/FloatChars.h"
+
 #include <pugixml.hpp>
 
 #include <array>
@@ -111,7 +113,7 @@ template <class Int> bool ParseInteger(std::string_view s, Int& out) {
 
 bool ParseFloat(std::string_view s, float& out) {
     // Accepts what phones write ("1.5", "1.0E10", "NaN", "-Infinity") and plain C forms.
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    const auto [end, ec] = FloatFromChars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
@@ -128,7 +130,7 @@ std::string FormatFloat(float v) {
         return std::signbit(v) ? "-0.0" : "0.0";
     }
     char buf[48];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const auto res = FloatToChars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t e = sci.find('e');
     std::string mantissa(sci.substr(0, e));

@@ -2,7 +2,7 @@
 // its owner. They must be destroyed while their context is current.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "render/GlApi.h"
 
 #include <utility>
 

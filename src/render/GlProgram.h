@@ -1,7 +1,7 @@
 // A linked GLSL ES 3.00 program built from a vertex and a fragment source.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "render/GlApi.h"
 
 #include <string>
 

@@ -30,7 +30,7 @@ void MakeColorTarget(Texture& texture, Framebuffer& framebuffer, GLenum format, 
 }
 
 void MakeBgraColorTarget(Texture& texture, Framebuffer& framebuffer, int w, int h) {
-    const bool offered = epoxy_has_gl_extension("GL_EXT_texture_format_BGRA8888");
+    const bool offered = HasExtension("GL_EXT_texture_format_BGRA8888");
     if (offered) {
         glBindTexture(GL_TEXTURE_2D, texture.Create());
         glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, w, h, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,

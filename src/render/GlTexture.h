@@ -2,9 +2,8 @@
 // to draw into, and the filtering of both. Needs a current context.
 #pragma once
 
+#include "render/GlApi.h"
 #include "render/GlName.h"
-
-#include <epoxy/gl.h>
 
 namespace wp::gl {
 

@@ -2,9 +2,8 @@
 // set-up every pass that streams vertices or instances does alike. Needs a current context.
 #pragma once
 
+#include "render/GlApi.h"
 #include "render/GlName.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstddef>

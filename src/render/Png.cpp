@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -65,7 +65,7 @@ public:
         // flush. Pages past what is written are never touched.
         const uLong inBytes = static_cast<uLong>(rows * (stride + 1));
         const uLong bound = deflateBound(&z_, inBytes) + (inBytes >> 8) + 64;
-        out_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        out_.reset(new std::uint8_t[bound]); // left uninitialised: deflate writes it
         z_.next_out = out_.get();
         z_.avail_out = static_cast<uInt>(bound);
         line_.resize(stride + 1);
@@ -163,6 +163,15 @@ bool WriteChunks(std::FILE* file, png_uint_32 width, png_uint_32 height, const B
     return true;
 }
 
+// Joins a thread when its scope ends, however it ends.
+struct JoinOnExit {
+    std::thread& thread;
+    ~JoinOnExit() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 // Images of this many rows or more are compressed in two bands at once, the top half on a
 // thread of its own: the machines this runs on have two cores or more, and a frame's PNG is
 // the last step of a one-shot render.
@@ -176,14 +185,20 @@ bool Encode(std::FILE* file, png_uint_32 width, png_uint_32 height, const std::u
     Band top(stride, split, false);
     Band bottom(stride, height - split, true);
     {
-        std::optional<std::jthread> worker;
+        const auto encodeTop = [&] {
+            for (std::size_t y = 0; y < split; ++y)
+                top.Add(row(y), y > 0 ? row(y - 1) : nullptr);
+            top.Finish();
+        };
+        std::thread worker;
         if (split > 0) {
-            worker.emplace([&] {
-                for (std::size_t y = 0; y < split; ++y)
-                    top.Add(row(y), y > 0 ? row(y - 1) : nullptr);
-                top.Finish();
-            });
+            try {
+                worker = std::thread(encodeTop);
+            } catch (const std::system_error&) {
+                encodeTop(); // no threads here (a browser without them): the same bands in turn
+            }
         }
+        const JoinOnExit join{worker};
         for (std::size_t y = split; y < height; ++y)
             bottom.Add(row(y), y > 0 ? row(y - 1) : nullptr);
         bottom.Finish();

@@ -10,14 +10,13 @@
 #include "render/BloomPass.h"
 #include "render/FrameTargets.h"
 #include "render/FrameView.h"
+#include "render/GlApi.h"
 #include "render/MeshPass.h"
 #include "render/ParticlePass.h"
 #include "render/ReducedLayer.h"
 #include "render/TextPass.h"
 #include "render/TextureCache.h"
 #include "render/TrailPass.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
+#include "platform/engine/FloatChars.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "platform/engine/Renderer.h"
@@ -99,7 +100,7 @@ std::string FormatGeneral7(float value, char decimalPoint) {
         return "0";
     char buf[32];
     // Locale-independent "d.dddddde[+-]XX", rounded from the float's exact value.
-    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+    const auto res = FloatToChars(buf, buf + sizeof buf, static_cast<double>(value),
                                    std::chars_format::scientific, 6);
     const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     const bool negative = sci.front() == '-';

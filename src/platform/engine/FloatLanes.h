@@ -4,10 +4,11 @@
 // alignment.
 #pragma once
 
+#include "platform/engine/BitCast.h"
+
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -50,14 +51,14 @@ inline Float4 Splat(float f) {
 // Whether any or every lane of a comparison is true (one instruction with SSE).
 inline bool Any(Int4 mask) {
 #if defined(__SSE__)
-    return _mm_movemask_ps(std::bit_cast<__m128>(mask)) != 0;
+    return _mm_movemask_ps(BitCast<__m128>(mask)) != 0;
 #else
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 #endif
 }
 inline bool All(Int4 mask) {
 #if defined(__SSE__)
-    return _mm_movemask_ps(std::bit_cast<__m128>(mask)) == 0xf;
+    return _mm_movemask_ps(BitCast<__m128>(mask)) == 0xf;
 #else
     return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
 #endif

@@ -3,12 +3,12 @@
 // SSE2 where there is SSE2): the half conversion instructions are not on every target.
 #pragma once
 
+#include "platform/engine/BitCast.h"
 #include "platform/engine/FloatLanes.h"
 
 #include <glm/vec4.hpp>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,7 +26,7 @@ constexpr float kHalfMax = 65504.0f; // the largest finite half
 // The nearest half to f (ties to even); beyond kHalfMax's rounding range, infinity; NaN
 // stays NaN.
 inline Half ToHalf(float f) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    const std::uint32_t bits = BitCast<std::uint32_t>(f);
     const std::uint32_t sign = (bits >> 16) & 0x8000u;
     const std::uint32_t a = bits & 0x7fffffffu;
     // Normal halves: rebias the exponent and round the 13 dropped bits to nearest even
@@ -35,7 +35,7 @@ inline Half ToHalf(float f) {
     // Subnormal halves: adding 0.5 lines the ten kept bits up at the bottom of the
     // float's mantissa, and the float addition rounds them to nearest even.
     const std::uint32_t sub =
-        std::bit_cast<std::uint32_t>(std::bit_cast<float>(a) + 0.5f) - 0x3f000000u;
+        BitCast<std::uint32_t>(BitCast<float>(a) + 0.5f) - 0x3f000000u;
     const std::uint32_t special = a > 0x7f800000u ? 0x7e00u : 0x7c00u; // NaN, infinity
     std::uint32_t h = a < 0x38800000u ? sub : normal;
     h = a >= 0x47800000u ? special : h;
@@ -50,11 +50,11 @@ inline float FromHalf(Half h) {
     // Infinity and NaN keep an all-ones exponent.
     const std::uint32_t special = normal + 0x38000000u;
     // Zero and subnormals: scale the mantissa as a float.
-    const std::uint32_t sub = std::bit_cast<std::uint32_t>(
-        std::bit_cast<float>(normal + 0x00800000u) - std::bit_cast<float>(0x38800000u));
+    const std::uint32_t sub = BitCast<std::uint32_t>(
+        BitCast<float>(normal + 0x00800000u) - BitCast<float>(0x38800000u));
     std::uint32_t f = exponent == 0 ? sub : normal;
     f = exponent == 0x0f800000u ? special : f;
-    return std::bit_cast<float>(f | (static_cast<std::uint32_t>(h & 0x8000u) << 16));
+    return BitCast<float>(f | (static_cast<std::uint32_t>(h & 0x8000u) << 16));
 }
 
 #if defined(__SSE2__)
@@ -106,7 +106,7 @@ inline Half4 ToHalf4(float x, float y, float z, float w) {
 // ToHalf of lanes 0..2 into out[0..2], straight from the register where there is SSE2.
 inline void ToHalf3(lanes::Float4 xyz, Half* out) {
 #if defined(__SSE2__)
-    const __m128i h = half_detail::PackHalves(std::bit_cast<__m128>(xyz));
+    const __m128i h = half_detail::PackHalves(BitCast<__m128>(xyz));
     const auto xy = static_cast<std::uint32_t>(_mm_cvtsi128_si32(h));
     std::memcpy(out, &xy, sizeof xy);
     out[2] = static_cast<Half>(_mm_extract_epi16(h, 2));

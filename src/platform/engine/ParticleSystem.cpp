@@ -4,6 +4,7 @@
 // kept), so its custom slots and trail ring move with it.
 #include "platform/engine/ParticleSystem.h"
 
+#include "platform/engine/BitCast.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/FloatLanes.h"
@@ -124,7 +125,7 @@ constexpr lanes::Int4 kXyzLanes = {-1, -1, -1, 0};
 // finite and within the largest half (NaN fails the comparison).
 bool FitsHalves(lanes::Float4 d) {
     const lanes::Float4 magnitude =
-        std::bit_cast<lanes::Float4>(std::bit_cast<lanes::Int4>(d) & 0x7fffffff);
+        BitCast<lanes::Float4>(BitCast<lanes::Int4>(d) & 0x7fffffff);
     return lanes::All(magnitude <= kHalfMax);
 }
 
@@ -289,12 +290,12 @@ void ParticleSystem::TrailRings::Update(int trailCount, const glm::vec3* heads, 
                     TrailLine& l = ring[line];
                     // x, y, z and a zero that fits as well, read from where they are: a
                     // copy on the stack would be stored and read back.
-                    const lanes::Float4 d3 = std::bit_cast<lanes::Float4>(
-                        std::bit_cast<lanes::Int4>(lanes::Load3(heads[t]) - lanes::Load(st.anchor)) &
+                    const lanes::Float4 d3 = BitCast<lanes::Float4>(
+                        BitCast<lanes::Int4>(lanes::Load3(heads[t]) - lanes::Load(st.anchor)) &
                         kXyzLanes);
                     // Times never fall, and floats of one sign are ordered as their bits.
                     const std::uint32_t timeCount =
-                        std::bit_cast<std::uint32_t>(now) - std::bit_cast<std::uint32_t>(st.anchor.w);
+                        BitCast<std::uint32_t>(now) - BitCast<std::uint32_t>(st.anchor.w);
                     const auto slot = static_cast<std::size_t>(j - 1);
                     if (FitsHalves(d3) && timeCount < TrailLine::kNoPoint) [[likely]] {
                         ToHalf3(d3, l.offsets[slot].data());

@@ -5,6 +5,7 @@
 // for the trail lifetime, coloured at draw time from the trail colour over lifetime.
 #pragma once
 
+#include "platform/engine/BitCast.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Gradient.h"
@@ -18,7 +19,6 @@
 #include <glm/vec4.hpp>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -121,7 +121,7 @@ struct alignas(64) TrailLine {
     float Time(int slot) const {
         return slot == 0
                    ? anchor.w
-                   : std::bit_cast<float>(std::bit_cast<std::uint32_t>(anchor.w) + TimeCount(slot));
+                   : BitCast<float>(BitCast<std::uint32_t>(anchor.w) + TimeCount(slot));
     }
     glm::vec4 Point(int slot) const {
         if (slot == 0)

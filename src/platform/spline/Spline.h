@@ -2,6 +2,7 @@
 // arc length (uniform speed) from a table built when the points change.
 #pragma once
 
+#include "platform/engine/BitCast.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/FloatLanes.h"
 #include "platform/engine/SceneObject.h"
@@ -10,7 +11,6 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -82,7 +82,7 @@ public:
             const Float4 p = Load(entry);
             const Float4 q = Load(entry + 3);
             const Float4 point = p + (q - p) * Splat(steps.weight[k]);
-            return std::bit_cast<Float4>((std::bit_cast<Int4>(point) & kXyz) | kOneInW);
+            return BitCast<Float4>((BitCast<Int4>(point) & kXyz) | kOneInW);
         }
 
     private:
