@@ -3,8 +3,8 @@
 #pragma once
 
 #if defined(__EMSCRIPTEN__)
-#include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
 #else
 #include <epoxy/gl.h>
 #endif

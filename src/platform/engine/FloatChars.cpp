@@ -204,9 +204,9 @@ std::to_chars_result FloatToChars(char* first, char* last, double value, std::ch
     if (format != std::chars_format::scientific && format != std::chars_format::fixed)
         return {last, std::errc::invalid_argument};
     char buf[512];
-    const int n = std::snprintf(buf, sizeof buf,
-                                format == std::chars_format::scientific ? "%.*e" : "%.*f",
-                                std::clamp(precision, 0, 100), value);
+    const int n =
+        std::snprintf(buf, sizeof buf, format == std::chars_format::scientific ? "%.*e" : "%.*f",
+                      std::clamp(precision, 0, 100), value);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof buf)
         return {last, std::errc::value_too_large};
     return Put(first, last, std::string_view(buf, static_cast<std::size_t>(n)));

@@ -22,12 +22,11 @@ enum class Form { Shortest, Scientific, Fixed };
 
 std::string Text(float v, Form form) {
     char buf[64];
-    const auto result = form == Form::Shortest ? portable::FloatToChars(buf, buf + sizeof buf, v)
-                        : form == Form::Scientific
-                            ? portable::FloatToChars(buf, buf + sizeof buf, v,
-                                                     std::chars_format::scientific)
-                            : portable::FloatToChars(buf, buf + sizeof buf, v,
-                                                     std::chars_format::fixed);
+    const auto result =
+        form == Form::Shortest ? portable::FloatToChars(buf, buf + sizeof buf, v)
+        : form == Form::Scientific
+            ? portable::FloatToChars(buf, buf + sizeof buf, v, std::chars_format::scientific)
+            : portable::FloatToChars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     EXPECT_EQ(result.ec, std::errc());
     return std::string(buf, result.ptr);
 }
@@ -51,8 +50,7 @@ TEST(FloatCharsTest, WritesTheShortestTextThatReadsBackInEachForm) {
         {0.00001f, "1e-05", "1e-05", "0.00001"},
         {1.17549435e-38f, "1.1754944e-38", "1.1754944e-38",
          "0.000000000000000000000000000000000000011754944"},
-        {1e-45f, "1e-45", "1e-45",
-         "0.000000000000000000000000000000000000000000001"},
+        {1e-45f, "1e-45", "1e-45", "0.000000000000000000000000000000000000000000001"},
         {3.4028235e38f, "3.4028235e+38", "3.4028235e+38",
          "340282346638528859811704183484516925440"},
         {0.0f, "0", "0e+00", "0"},
@@ -123,11 +121,11 @@ TEST(FloatCharsTest, AgreesWithTheStandardLibraryOnASampleOfEveryFloat) {
         const Form forms[] = {Form::Shortest, Form::Scientific, Form::Fixed};
         for (Form form : forms) {
             char buf[64];
-            const auto r = form == Form::Shortest ? std::to_chars(buf, buf + sizeof buf, v)
-                           : form == Form::Scientific
-                               ? std::to_chars(buf, buf + sizeof buf, v,
-                                               std::chars_format::scientific)
-                               : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+            const auto r =
+                form == Form::Shortest ? std::to_chars(buf, buf + sizeof buf, v)
+                : form == Form::Scientific
+                    ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific)
+                    : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
             const std::string expected(buf, r.ptr);
             if (Text(v, form) != expected) {
                 ADD_FAILURE() << "writes " << Text(v, form) << " for " << expected;
