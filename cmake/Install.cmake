@@ -1,6 +1,7 @@
 # What `cmake --install` puts on a user's machine, and the Debian package CPack makes of it:
-# the program, its manual page (from --help, so it never drifts), shell completions, the
-# desktop entry of the settings screen, the login autostart entry and the systemd user unit.
+# the program, its manual page (written by the program, so it never drifts), shell
+# completions, the desktop entry of the settings screen, the login autostart entry and the
+# systemd user unit.
 include(GNUInstallDirs)
 
 set(WP_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
@@ -15,25 +16,19 @@ install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallEntries.cmake)
 
 install(TARGETS wallpaper_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# help2man runs the freshly built program; without help2man there is no manual page, and the
-# install tree's test says so.
-find_program(WP_HELP2MAN help2man)
-if(WP_HELP2MAN)
-    set(WP_MANPAGE ${WP_STAGED}/wallpaper.1)
-    set(WP_MANPAGE_GZ ${WP_MANPAGE}.gz)
-    add_custom_command(OUTPUT ${WP_MANPAGE_GZ}
-        COMMAND ${WP_HELP2MAN} --no-info --no-discard-stderr --section 1
-            --name "animated particle-trail live wallpaper"
-            --output ${WP_MANPAGE} $<TARGET_FILE:wallpaper_program>
-        COMMAND gzip -n -9 -f ${WP_MANPAGE}
-        DEPENDS wallpaper_program
-        COMMENT "Writing the manual page from wallpaper --help"
-        VERBATIM)
-    add_custom_target(wallpaper_manpage ALL DEPENDS ${WP_MANPAGE_GZ})
-    install(FILES ${WP_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-    message(WARNING "help2man not found: no manual page (scripts/install-deps installs it)")
-endif()
+# The manual page is written by the freshly built program from its own command tree, control
+# commands and preference keys (the hidden --manual-page), so it never drifts from --help.
+set(WP_MANPAGE ${WP_STAGED}/wallpaper.1)
+set(WP_MANPAGE_GZ ${WP_MANPAGE}.gz)
+add_custom_command(OUTPUT ${WP_MANPAGE_GZ}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${WP_STAGED}
+    COMMAND $<TARGET_FILE:wallpaper_program> --manual-page > ${WP_MANPAGE}
+    COMMAND gzip -n -9 -f ${WP_MANPAGE}
+    DEPENDS wallpaper_program
+    COMMENT "Writing the manual page from the program"
+    VERBATIM)
+add_custom_target(wallpaper_manpage ALL DEPENDS ${WP_MANPAGE_GZ})
+install(FILES ${WP_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${WP_PACKAGING}/completions/wallpaper.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME wallpaper)

@@ -9,6 +9,7 @@
 #include "desktop/commands/AutostartCommand.h"
 #include "desktop/commands/OutputsCommand.h"
 #include "desktop/commands/RenderCommand.h"
+#include "desktop/commands/ManualPage.h"
 #include "desktop/control/ControlCommand.h"
 #include "desktop/run/RunCommand.h"
 
@@ -31,15 +32,16 @@ int main(int argc, char** argv) {
                "Exit codes: 0 success, 1 failure, 2 bad usage, 3 this desktop cannot have the "
                "wallpaper as its background (run --desktop).");
 
+    // In the order --help and the manual list them: running it first, then its settings.
+    wp::AddRunCommand(app);
+    wp::AddControlCommand(app);
+    wp::AddOutputsCommand(app);
+    wp::AddRenderCommand(app);
     wp::AddSimulateCommand(app);
     wp::AddPrefsCommand(app);
     wp::AddGradientsCommand(app);
-    // --- Further commands: one Add...Command(app) line each ---
-    wp::AddRenderCommand(app);
-    wp::AddRunCommand(app);
-    wp::AddOutputsCommand(app);
-    wp::AddControlCommand(app);
     wp::AddAutostartCommand(app);
+    wp::AddManualPageFlag(app, WP_VERSION);
 
     try {
         // --- No command: the wallpaper in its window ---

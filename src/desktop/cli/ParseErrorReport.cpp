@@ -37,11 +37,14 @@ std::vector<const CLI::App*> NamedCommands(const CLI::App& app) {
 }
 
 // The options of the last command of chain, as typed (--frames, -a), with those of its
-// unnamed option groups and of the commands it passes unknown options on to.
+// unnamed option groups and of the commands it passes unknown options on to; hidden ones
+// are never offered.
 std::vector<std::string> OptionNames(const std::vector<const CLI::App*>& chain) {
     std::vector<std::string> names;
     const auto add = [&names](const CLI::App& from) {
         for (const CLI::Option* option : from.get_options()) {
+            if (option->get_group().empty())
+                continue;
             for (const std::string& name : option->get_lnames())
                 names.push_back("--" + name);
             for (const std::string& name : option->get_snames())
@@ -94,6 +97,31 @@ std::string OwnersOf(const CLI::App& program, const std::string& option) {
     return text + (owners.size() == 1 ? " has it)" : " have it)");
 }
 
+// Words people type for what another command does, at the program's level: the running
+// wallpaper's controls are under ctl, its settings under prefs.
+struct Elsewhere {
+    const char* word;
+    const char* instead;
+};
+constexpr Elsewhere kElsewhere[] = {
+    {"stop", "`wallpaper ctl stop`"},
+    {"pause", "`wallpaper ctl pause`"},
+    {"resume", "`wallpaper ctl resume`"},
+    {"toggle", "`wallpaper ctl toggle`"},
+    {"next", "`wallpaper ctl next`"},
+    {"reload", "`wallpaper ctl reload`"},
+    {"status", "`wallpaper ctl status`"},
+    {"settings",
+     "`wallpaper ctl settings` (the running wallpaper's) or `wallpaper run --settings`"},
+    {"config", "`wallpaper prefs`"},
+    {"preferences", "`wallpaper prefs`"},
+    {"get", "`wallpaper prefs get`"},
+    {"set", "`wallpaper prefs set`"},
+    {"unset", "`wallpaper prefs unset`"},
+    {"list", "`wallpaper prefs list`"},
+    {"monitors", "`wallpaper outputs`"},
+};
+
 // What to say of an argument that the last command of chain did not take.
 std::string Unexpected(const std::vector<const CLI::App*>& chain, const std::string& argument,
                        const std::string& helpHint) {
@@ -109,6 +137,12 @@ std::string Unexpected(const std::vector<const CLI::App*>& chain, const std::str
         commands.push_back(sub->get_name());
     if (commands.empty())
         return "unexpected argument \"" + argument + "\"; " + helpHint;
+    if (chain.size() == 1) {
+        for (const Elsewhere& other : kElsewhere) {
+            if (argument == other.word)
+                return "unknown command \"" + argument + "\"; did you mean " + other.instead + "?";
+        }
+    }
     if (const auto near = NearestName(argument, commands))
         return "unknown command \"" + argument + "\"; did you mean " + *near + "?";
     return "unknown command \"" + argument + "\"; the commands are " + CommandList(app);
@@ -161,7 +195,13 @@ int ReportParseError(const CLI::App& program, const CLI::ParseError& error, std:
         left.insert(left.end(), more.begin(), more.end());
     }
     if (!left.empty()) {
-        err << prefix << Unexpected(chain, FirstLeftOver(left), "see `" + lastWords + " --help`")
+        // A word where the command goes is the command, mistyped: "rendr --out x.png" is
+        // about rendr, not about an --out the program lacks.
+        const bool commandWord =
+            chain.size() == 1 && !left.front().empty() && left.front().front() != '-';
+        err << prefix
+            << Unexpected(chain, commandWord ? left.front() : FirstLeftOver(left),
+                          "see `" + lastWords + " --help`")
             << '\n';
         return kUsage;
     }

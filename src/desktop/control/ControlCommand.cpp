@@ -19,8 +19,27 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-constexpr std::array<const char*, 8> kCommands = {"pause",    "resume", "toggle", "next",
-                                                  "settings", "reload", "stop",   "status"};
+constexpr std::array kCommands = {
+    ControlCommandInfo{"pause", "stop drawing and simulating (no frames, no CPU) until resume"},
+    ControlCommandInfo{"resume", "go on after pause"},
+    ControlCommandInfo{"toggle", "pause when running, resume when paused"},
+    ControlCommandInfo{"next", "change the theme now, as the theme timer does: the parts the "
+                               "random theme options name, every part when none is on"},
+    ControlCommandInfo{"settings", "open the settings screen, whatever OpenSettings_key says"},
+    ControlCommandInfo{"reload", "read the preference file again"},
+    ControlCommandInfo{"stop", "end cleanly"},
+    ControlCommandInfo{"status",
+                       "print one JSON object a line (one per monitor): paused and pausedBy, "
+                       "framesPerSecond, frameRateTarget, frameRateLimit, monitor, theme, "
+                       "the power state and the battery setting, and the drawing quality"},
+};
+
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const ControlCommandInfo& command : kCommands)
+        names.emplace_back(command.name);
+    return names;
+}
 
 std::string DisplayText(const std::string& endpointName) {
     return endpointName.empty() ? "any display" : "display " + endpointName;
@@ -33,14 +52,16 @@ std::filesystem::path DirectoryOf(const ControlRequest& request) {
 
 } // namespace
 
+std::span<const ControlCommandInfo> ControlCommands() {
+    return kCommands;
+}
+
 int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ostream& err) {
     const auto fail = [&err](int code, const std::string& what) {
         err << "wallpaper ctl: " << what << '\n';
         return code;
     };
-    if (std::string unknown =
-            UnknownName("command", request.command,
-                        std::vector<std::string>(kCommands.begin(), kCommands.end()));
+    if (std::string unknown = UnknownName("command", request.command, CommandNames());
         !unknown.empty())
         return fail(kUsage, unknown);
     const std::filesystem::path dir = DirectoryOf(request);
@@ -100,10 +121,10 @@ void AddControlCommand(CLI::App& app) {
         "ctl", "Control the running desktop background of this display: pause or resume it, "
                "change the theme now, open its settings screen, re-read the preference file, "
                "stop it, or print its status as JSON");
-    ctl->add_option("COMMAND", request->command,
-                    "pause, resume, toggle, next (a random theme now, as the theme timer "
-                    "does), settings, reload, stop or status")
-        ->required();
+    std::string commands;
+    for (const ControlCommandInfo& command : kCommands)
+        commands += std::string("\n  ") + command.name + ": " + command.summary;
+    ctl->add_option("COMMAND", request->command, "What the wallpaper does:" + commands)->required();
     ctl->add_option("--output", request->output,
                     "The wallpaper of this monitor only, when one runs per monitor (default: "
                     "every wallpaper of the display)")

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace CLI {
@@ -17,8 +18,16 @@ class App;
 
 namespace wp {
 
+// A command the running wallpaper answers, with what it does (for --help and the manual).
+struct ControlCommandInfo {
+    const char* name;
+    const char* summary;
+};
+// Every one, in the order --help lists them.
+std::span<const ControlCommandInfo> ControlCommands();
+
 struct ControlRequest {
-    std::string command; // pause, resume, toggle, next, settings, reload, stop, status
+    std::string command; // one of ControlCommands()
     std::optional<std::string> output; // one monitor's wallpaper; nullopt: the display's
     double timeoutSeconds = 5;
     // Where the sockets are and which display: empty means from the environment.

@@ -293,16 +293,31 @@ std::string RunControl::Status() {
 std::string RunControl::NextTheme() {
     if (!AndroidPreferences::isActive() || !Manager::isActive())
         return "error the scene has no settings component or scene manager";
-    const AndroidPreferences& prefs = AndroidPreferences::instance();
-    if (!prefs.randomColorGradient && !prefs.randomBehavior && !prefs.randomParticle)
-        return "error theme rotation is off, so nothing would change: turn on a random gradient, "
-               "shape or texture (RandomColorGradient_key, RandomBehavior_key, "
-               "RandomParticle_key)";
+    AndroidPreferences& prefs = AndroidPreferences::instance();
+    // A user asking for the next theme gets one: with no random option on (as shipped) every
+    // part changes, drawn from its candidate list as the timer draws; the options stay off,
+    // so the timer still changes nothing.
+    const bool noneOn = !prefs.randomColorGradient && !prefs.randomBehavior && !prefs.randomParticle;
+    struct AllPartsFor {
+        AndroidPreferences& prefs;
+        bool on;
+        AllPartsFor(AndroidPreferences& p, bool allParts) : prefs(p), on(allParts) {
+            if (on)
+                prefs.randomColorGradient = prefs.randomBehavior = prefs.randomParticle = true;
+        }
+        ~AllPartsFor() {
+            if (on)
+                prefs.randomColorGradient = prefs.randomBehavior = prefs.randomParticle = false;
+        }
+        AllPartsFor(const AllPartsFor&) = delete;
+        AllPartsFor& operator=(const AllPartsFor&) = delete;
+    };
     // Gradient, shape and texture go to the file in one write, as in a frame's change.
     if (file_ != nullptr)
         file_->BeginBatch();
     std::string failure;
     try {
+        const AllPartsFor allParts(prefs, noneOn);
         Manager::instance().ChangeTheme();
     } catch (const std::exception& e) {
         failure = std::string("the theme change stopped: ") + e.what();

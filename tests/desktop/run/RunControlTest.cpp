@@ -8,6 +8,7 @@
 #include "prefs/PreferenceFile.h"
 #include "prefs/PreferenceTestDir.h"
 #include "prefs/PreferenceXml.h"
+#include "settings/AndroidPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,27 @@ TEST_F(RunControlTest, NextChangesTheThemeAsTheTimerDoesAndStoresIt) {
     session_->host().preferences().FinishEditing();
     session_->host().PostPreferenceChanged("RandomColorGradient_key");
     session_->Step(0);
-    EXPECT_EQ(control_->Handle("next").substr(0, 30), "error theme rotation is off, s");
+}
+
+TEST_F(RunControlTest, NextWithNoRandomOptionOnChangesEveryPartAndLeavesTheOptionsOff) {
+    // As shipped: every random option off.
+    Start({{"RandomColorGradientList_key", std::string("9")},
+           {"RandomBehaviorList_key", std::string("4")},
+           {"RandomParticleTypeList_key", std::string("1")},
+           {"ColorGradient_key", std::string("3")}});
+    EXPECT_EQ(control_->Handle("next"), "ok theme: gradient 9, shape 4, texture 1");
+    PreferenceStore& store = session_->host().preferences();
+    EXPECT_EQ(store.GetString("ColorGradient_key", ""), "9");
+    EXPECT_EQ(store.GetString("BehaviorType_key", ""), "4");
+    EXPECT_EQ(store.GetString("ParticleType_key", ""), "1");
+    const AndroidPreferences& prefs = AndroidPreferences::instance();
+    EXPECT_FALSE(prefs.randomColorGradient || prefs.randomBehavior || prefs.randomParticle);
+    EXPECT_FALSE(store.GetBool("RandomColorGradient_key", false));
+    // The timer, still off, changes nothing however long the wallpaper runs.
+    for (int i = 0; i < 3; ++i)
+        session_->Step(100000);
+    EXPECT_EQ(Status()["theme"]["gradient"], 9);
+    EXPECT_EQ(Status()["theme"]["shape"], 4);
 }
 
 TEST_F(RunControlTest, NextStoresTheWholeThemeInOneWrite) {
