@@ -1,7 +1,7 @@
 #include "desktop/run/RunControl.h"
 
 #include "desktop/display/IdleWaker.h"
-#include "desktop/display/Pacer.h"
+#include "desktop/pacing/Pacer.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/WallpaperHost.h"
 #include "prefs/PreferenceFile.h"

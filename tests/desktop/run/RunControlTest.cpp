@@ -1,7 +1,7 @@
 #include "desktop/run/RunControl.h"
 #include "render/AdaptiveQuality.h"
 
-#include "desktop/display/Pacer.h"
+#include "desktop/pacing/Pacer.h"
 #include "desktop/session/Session.h"
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"

@@ -1,6 +1,6 @@
 #include "desktop/display/wayland/FrameCallbackWatch.h"
 
-#include "desktop/display/Pacer.h"
+#include "desktop/pacing/Pacer.h"
 
 #include <algorithm>
 

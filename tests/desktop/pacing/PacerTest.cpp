@@ -1,4 +1,4 @@
-#include "desktop/display/Pacer.h"
+#include "desktop/pacing/Pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/display/Pacer.h"
+#include "desktop/pacing/Pacer.h"
 
 #include <thread>
 
@@ -17,8 +17,26 @@ std::chrono::nanoseconds FramePacer::Period(int targetFps) {
 }
 
 double FramePacer::WaitForNextFrame(int targetFps) {
-    const std::chrono::nanoseconds period = Period(targetFps);
     TimePoint now = now_();
+    if (const std::optional<TimePoint> start = NextStart(targetFps, now)) {
+        sleepUntil_(*start);
+        now = now_();
+    }
+    return StartFrame(targetFps, now);
+}
+
+std::optional<FramePacer::TimePoint> FramePacer::NextStart(int targetFps, TimePoint now) const {
+    if (!started_)
+        return std::nullopt;
+    const std::chrono::nanoseconds period = Period(targetFps);
+    const TimePoint next = deadline_ + period;
+    if (now > next + period || next <= now)
+        return std::nullopt;
+    return next;
+}
+
+double FramePacer::StartFrame(int targetFps, TimePoint now) {
+    const std::chrono::nanoseconds period = Period(targetFps);
     if (!started_) {
         started_ = true;
         deadline_ = now;
@@ -26,12 +44,9 @@ double FramePacer::WaitForNextFrame(int targetFps) {
         return std::chrono::duration<double>(period).count();
     }
     TimePoint next = deadline_ + period;
+    // Later than a period: a new schedule from now rather than a rush of frames.
     if (now > next + period)
         next = now;
-    if (next > now) {
-        sleepUntil_(next);
-        now = now_();
-    }
     deadline_ = next;
     const std::chrono::duration<double> elapsed = now - lastStart_;
     lastStart_ = now;

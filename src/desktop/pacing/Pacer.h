@@ -1,10 +1,12 @@
-// Paces the window's frame loop to the engine's frame-rate target: each frame starts at a
-// deadline one period after the previous one, and the loop sleeps until it. Standard
-// library only; the clock and the sleep are injectable so the pacing can be tested.
+// Paces the run loop to the engine's frame-rate target: each frame starts at a deadline one
+// period after the previous one, and the loop sleeps until it (or, stepped from outside,
+// skips until it). Standard library only; the clock and the sleep are injectable so the
+// pacing can be tested.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace wp {
 
@@ -30,6 +32,12 @@ public:
     // ran late by less than a period is followed at once; later than that, the schedule
     // starts afresh from now instead of rushing frames to catch up.
     double WaitForNextFrame(int targetFps);
+
+    // The same in two steps, for a loop that waits elsewhere (or is called by the display):
+    // when the next frame at targetFps may start if not at now (nullopt: it may start now)...
+    std::optional<TimePoint> NextStart(int targetFps, TimePoint now) const;
+    // ...and the frame starting at now: the real seconds since the previous one started.
+    double StartFrame(int targetFps, TimePoint now);
 
     // The next frame starts a new schedule: after a pause (hidden wallpaper) the
     // simulation resumes with one ordinary step.

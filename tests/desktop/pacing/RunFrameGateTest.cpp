@@ -1,4 +1,4 @@
-#include "desktop/display/RunFrameGate.h"
+#include "desktop/pacing/RunFrameGate.h"
 
 #include <gtest/gtest.h>
 
