@@ -1,6 +1,7 @@
 // The `wallpaper` program: one command line for every way the wallpaper runs (in a window,
 // headless to images, simulated to JSON) and for its preference file and gradients.
 // Exit codes: 0 success, 1 a failure while running, 2 bad usage, 3 no background here.
+#include "desktop/cli/CrashReport.h"
 #include "desktop/cli/ParseErrorReport.h"
 #include "desktop/commands/GradientsCommand.h"
 #include "desktop/commands/PrefsCommand.h"
@@ -25,6 +26,7 @@ constexpr int kFailure = 1;
 } // namespace
 
 int main(int argc, char** argv) {
+    wp::InstallCrashReport();
     CLI::App app{"An animated particle-trail live wallpaper", "wallpaper"};
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("wallpaper ") + WP_VERSION);
