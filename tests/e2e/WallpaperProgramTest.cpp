@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -60,13 +61,17 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the program with its output in files (no pipe to fill up) and a configuration
-// directory of its own, so the user's settings are never in reach.
+// Runs the program with its output in files (no pipe to fill up) and configuration and
+// runtime folders of its own, so the user's settings and running wallpapers are never in reach.
 Result RunWallpaper(const std::vector<std::string>& args) {
     const TempDir io;
     const std::string outPath = (io.path() / "out").string();
     const std::string errPath = (io.path() / "err").string();
     const std::string config = "XDG_CONFIG_HOME=" + (io.path() / "config").string();
+    const fs::path runtimeDir = io.path() / "runtime";
+    fs::create_directory(runtimeDir);
+    fs::permissions(runtimeDir, fs::perms::owner_all);
+    const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir.string();
 
     std::vector<std::string> argStore{WP_WALLPAPER_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
@@ -74,10 +79,11 @@ Result RunWallpaper(const std::vector<std::string>& args) {
     for (std::string& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStore{config};
+    std::vector<std::string> envStore{config, runtime};
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
-            envStore.emplace_back(*e);
+        const std::string_view entry(*e);
+        if (!entry.starts_with("XDG_CONFIG_HOME=") && !entry.starts_with("XDG_RUNTIME_DIR="))
+            envStore.emplace_back(entry);
     }
     std::vector<char*> envp;
     for (std::string& e : envStore)

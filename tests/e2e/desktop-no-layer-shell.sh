@@ -24,7 +24,7 @@ fail() {
     exit 1
 }
 
-export XDG_RUNTIME_DIR="$tmp/runtime"
+export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$compositor" bare-0 &
 compositor_pid=$!

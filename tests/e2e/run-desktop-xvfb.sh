@@ -27,6 +27,9 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+# Runtime and configuration folders of the test's own, never the caller's.
+mkdir -m 700 "$tmp/runtime" && mkdir "$tmp/config"
+export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config"
 
 fail() {
     echo "FAIL: $*"

@@ -79,7 +79,7 @@ sway_ready() {
 }
 wait_for 30 sway_ready || fail "sway did not start"
 sway_up=1
-export XDG_RUNTIME_DIR="$runtime"
+export XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$tmp/config"
 WAYLAND_DISPLAY=$(basename "$(compgen -G "$runtime/wayland-*.lock" | head -n1)" .lock)
 SWAYSOCK=$(compgen -G "$runtime/sway-ipc.*" | head -n1)
 export WAYLAND_DISPLAY SWAYSOCK

@@ -1,6 +1,7 @@
 # Shared by the X11 end-to-end scripts: sourced, not run. Gives a private virtual X server on
-# a free display, a temporary folder, polling, failure reports and clean-up of every process
-# the script started (and only those).
+# a free display, a temporary folder holding the script's own runtime and configuration
+# folders, polling, failure reports and clean-up of every process the script started (and
+# only those).
 #
 #   need_tools TOOL...         exit 77 (skipped) naming the first tool that is missing
 #   start_xvfb WxH             an Xvfb of that screen size; sets DISPLAY
@@ -11,6 +12,9 @@
 #   fail MESSAGE               prints it and the logs, exits 1
 
 tmp=$(mktemp -d)
+# Runtime and configuration folders of the test's own, never the caller's.
+mkdir -m 700 "$tmp/runtime" && mkdir "$tmp/config"
+export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config"
 declare -A pids=()
 xvfb_pid=""
 

@@ -9,7 +9,7 @@
 #   deb-package.sh BUILD_DIR
 set -uo pipefail
 build=${1:?usage: deb-package.sh BUILD_DIR}
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed (scripts/install-deps installs it)"
         exit 77
