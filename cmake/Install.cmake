@@ -14,7 +14,7 @@ set(WP_STAGED ${PROJECT_BINARY_DIR}/packaging)
 install(CODE "set(WP_PACKAGING \"${WP_PACKAGING}\")\nset(WP_BINDIR_NAME ${CMAKE_INSTALL_BINDIR})\nset(WP_DATADIR_NAME ${CMAKE_INSTALL_DATADIR})")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallEntries.cmake)
 
-install(TARGETS wallpaper_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS wallpaper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page is written by the freshly built program from its own command tree, control
 # commands and preference keys (the hidden --manual-page), so it never drifts from --help.
@@ -22,9 +22,9 @@ set(WP_MANPAGE ${WP_STAGED}/wallpaper.1)
 set(WP_MANPAGE_GZ ${WP_MANPAGE}.gz)
 add_custom_command(OUTPUT ${WP_MANPAGE_GZ}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WP_STAGED}
-    COMMAND $<TARGET_FILE:wallpaper_program> --manual-page > ${WP_MANPAGE}
+    COMMAND $<TARGET_FILE:wallpaper> --manual-page > ${WP_MANPAGE}
     COMMAND gzip -n -9 -f ${WP_MANPAGE}
-    DEPENDS wallpaper_program
+    DEPENDS wallpaper
     COMMENT "Writing the manual page from the program"
     VERBATIM)
 add_custom_target(wallpaper_manpage ALL DEPENDS ${WP_MANPAGE_GZ})

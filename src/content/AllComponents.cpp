@@ -4,6 +4,7 @@
 #include "interaction/Components.h"
 #include "motion/Components.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/spline/Components.h"
 #include "scene/Components.h"
 #include "settings/Components.h"
 
@@ -11,6 +12,7 @@ namespace wp {
 
 void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterEngineComponents(registry);
+    RegisterSplineComponents(registry);
     RegisterSettingsComponents(registry);
     RegisterSceneComponents(registry);
     RegisterCameraComponents(registry);

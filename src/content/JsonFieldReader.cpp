@@ -3,8 +3,8 @@
 #include "content/SceneError.h"
 #include "content/ScenePlace.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Event.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/event/Event.h"
 #include "platform/spline/Spline.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "content/JsonNumbers.h"
 #include "content/ObjectPath.h"
-#include "platform/engine/Event.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/event/Event.h"
 #include "platform/spline/Spline.h"
 
 namespace wp {

@@ -10,10 +10,10 @@
 #include "content/SceneReferences.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Event.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/event/Event.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,6 +6,7 @@
 #include "content/SceneLoader.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/spline/Components.h"
 #include "platform/spline/Spline.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,10 @@ private:
 
 class AssetSourceTest : public ::testing::Test {
 protected:
-    AssetSourceTest() { RegisterEngineComponents(registry); }
+    AssetSourceTest() {
+        RegisterEngineComponents(registry);
+        RegisterSplineComponents(registry);
+    }
 
     Engine engine;
     ComponentRegistry registry;

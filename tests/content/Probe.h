@@ -4,10 +4,10 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/ComponentRegistry.h"
-#include "platform/engine/Event.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/event/Event.h"
 #include "platform/spline/Spline.h"
 
 #include <stdexcept>

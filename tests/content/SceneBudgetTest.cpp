@@ -6,6 +6,7 @@
 #include "content/SceneLoader.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/spline/Components.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,10 @@ std::string PngHeader(std::uint32_t width, std::uint32_t height) {
 
 class SceneBudgetTest : public ::testing::Test {
 protected:
-    SceneBudgetTest() { RegisterEngineComponents(registry); }
+    SceneBudgetTest() {
+        RegisterEngineComponents(registry);
+        RegisterSplineComponents(registry);
+    }
 
     Engine engine;
     ComponentRegistry registry;

@@ -7,6 +7,7 @@
 #include "content/SceneLoader.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/spline/Components.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineWalker.h"
 #include "scene/SetTravelTime.h"
@@ -32,6 +33,7 @@ class SceneLoaderTest : public ::testing::Test {
 protected:
     SceneLoaderTest() {
         RegisterEngineComponents(registry);
+        RegisterSplineComponents(registry);
         RegisterProbe(registry);
         registry.Register<SetTravelTime>();
         Probe::calls().clear();

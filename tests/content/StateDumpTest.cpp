@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/MemoryPreferenceStore.h"
 #include "platform/host/WallpaperHost.h"
+#include "platform/spline/Components.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ class StateDumpTest : public ::testing::Test {
 protected:
     StateDumpTest() {
         RegisterEngineComponents(registry);
+        RegisterSplineComponents(registry);
         RegisterProbe(registry);
     }
 

@@ -1,6 +1,6 @@
 #include "desktop/display/Sensors.h"
 
-#include "platform/engine/Input.h"
+#include "platform/touch/Input.h"
 
 #include <SDL.h>
 

@@ -5,8 +5,6 @@
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "platform/engine/SpriteRenderer.h"
-#include "platform/spline/Spline.h"
-#include "platform/spline/SplineWalker.h"
 
 namespace wp {
 
@@ -38,8 +36,6 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Register<SpriteRenderer>();
     r.Register<ParticleSystem>();
     r.Register<ParticleSystemRenderer>();
-    r.Register<Spline>();
-    r.Register<SplineWalker>();
 }
 
 } // namespace wp

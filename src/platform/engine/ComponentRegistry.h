@@ -40,7 +40,7 @@ private:
 };
 
 // The engine's own components: Camera, LineRenderer, SpriteRenderer, ParticleSystem,
-// ParticleSystemRenderer, Spline, SplineWalker.
+// ParticleSystemRenderer (the spline package registers its own).
 void RegisterEngineComponents(ComponentRegistry& registry);
 
 } // namespace wp

@@ -13,7 +13,11 @@ constexpr std::size_t kMaxRememberedErrors = 1000;
 
 Engine::Engine()
     : host_(std::make_unique<WallpaperHost>()), touch_(std::make_unique<TouchInput>()),
-      scene_(std::make_unique<Scene>(*this)), previous_(gCurrent) {
+      scene_(std::make_unique<Scene>(*this)),
+      guardEvent_([this](std::string_view eventName, const std::function<void()>& raise) {
+          GuardEvent(eventName, raise);
+      }),
+      previous_(gCurrent) {
     gCurrent = this;
 }
 
@@ -74,8 +78,8 @@ void Engine::Step(double realElapsedSeconds, const FrameHooks& hooks) {
     gCurrent = this;
     time_.BeginFrame(realElapsedSeconds);
     input_.BeginFrame();
-    host_->DispatchPosted(*this);
-    touch_->Update(*this);
+    host_->DispatchPosted(guardEvent_);
+    touch_->Update(input_, time_.realtimeSinceStartup(), guardEvent_);
 
     ForEachComponent([this](Component& c) {
         if (c.started_)

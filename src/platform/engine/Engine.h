@@ -9,13 +9,14 @@
 #pragma once
 
 #include "platform/engine/Gui.h"
-#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Scheduler.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
+#include "platform/event/Event.h"
+#include "platform/touch/Input.h"
 
 #include <functional>
 #include <memory>
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<WallpaperHost> host_;
     std::unique_ptr<TouchInput> touch_;
     std::unique_ptr<Scene> scene_;
+    EventGuard guardEvent_; // GuardEvent, for the host and touch packages
     int targetFrameRate_ = 60;
     std::set<std::string> reported_;
     Engine* previous_ = nullptr;

@@ -1,6 +1,5 @@
 #include "platform/host/WallpaperHost.h"
 
-#include "platform/engine/Engine.h"
 #include "platform/host/MemoryPreferenceStore.h"
 
 namespace wp {
@@ -37,20 +36,18 @@ void WallpaperHost::PostDesiredSizeChanged(int width, int height) {
     posted_.push_back(DesiredSize{width, height});
 }
 
-void WallpaperHost::DispatchPosted(Engine& engine) {
+void WallpaperHost::DispatchPosted(const EventGuard& guard) {
     while (!posted_.empty()) {
         Posted e = std::move(posted_.front());
         posted_.pop_front();
         if (auto* p = std::get_if<PreferenceChanged>(&e)) {
-            engine.GuardEvent("preference changed", [&] { onPreferenceChanged.Raise(p->key); });
+            guard("preference changed", [&] { onPreferenceChanged.Raise(p->key); });
         } else if (auto* c = std::get_if<Custom>(&e)) {
-            engine.GuardEvent("custom event",
-                              [&] { onCustomEventReceived.Raise(c->name, c->data); });
+            guard("custom event", [&] { onCustomEventReceived.Raise(c->name, c->data); });
         } else if (auto* v = std::get_if<Visibility>(&e)) {
-            engine.GuardEvent("visibility changed", [&] { onVisibilityChanged.Raise(v->visible); });
+            guard("visibility changed", [&] { onVisibilityChanged.Raise(v->visible); });
         } else if (auto* d = std::get_if<DesiredSize>(&e)) {
-            engine.GuardEvent("desired size changed",
-                              [&] { onDesiredSizeChanged.Raise(d->width, d->height); });
+            guard("desired size changed", [&] { onDesiredSizeChanged.Raise(d->width, d->height); });
         }
     }
 }

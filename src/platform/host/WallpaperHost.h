@@ -1,21 +1,21 @@
 // The wallpaper host as the wallpaper sees it: the preference store, the host's events,
 // the preview flag and requests to open a settings screen. A concrete host (the desktop
 // program, a test) posts events; the engine raises them at the start of the next frame.
+// Knows nothing of the engine that owns it.
 #pragma once
 
-#include "platform/engine/Event.h"
+#include "platform/event/Event.h"
 #include "platform/host/PreferenceStore.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace wp {
-
-class Engine;
 
 class WallpaperHost {
 public:
@@ -46,9 +46,18 @@ public:
     void PostCustomEvent(std::string name, std::string data);
     void PostVisibilityChanged(bool visible);
     void PostDesiredSizeChanged(int width, int height);
-    // Engine: raises the posted events in order; a handler's error is reported and the
-    // next event still goes out.
-    void DispatchPosted(Engine& engine);
+    // Engine: raises the posted events in order through guard; a handler's error is
+    // reported and the next event still goes out.
+    void DispatchPosted(const EventGuard& guard);
+    // The same through anything that guards an event as the engine does.
+    template <class Frame>
+        requires(!std::is_same_v<std::remove_cv_t<Frame>, EventGuard>)
+    void DispatchPosted(Frame& frame) {
+        DispatchPosted(EventGuard([&frame](std::string_view eventName,
+                                           const std::function<void()>& raise) {
+            frame.GuardEvent(eventName, raise);
+        }));
+    }
 
 private:
     struct PreferenceChanged {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/engine/Component.h"
-#include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
+#include "platform/event/Event.h"
 #include "platform/spline/Spline.h"
 
 namespace wp {

@@ -1,7 +1,5 @@
 #include "platform/touch/TouchInput.h"
 
-#include "platform/engine/Engine.h"
-
 #include <algorithm>
 
 namespace wp {
@@ -9,9 +7,7 @@ namespace wp {
 Event<const Finger&> TouchInput::OnFingerDown;
 Event<const Finger&> TouchInput::OnFingerUp;
 
-void TouchInput::Update(Engine& engine) {
-    const Input& input = engine.input();
-    const float now = engine.time().realtimeSinceStartup();
+void TouchInput::Update(const Input& input, float nowSeconds, const EventGuard& guard) {
     std::erase_if(fingers_, [](const Finger& f) { return f.up; });
 
     auto find = [this](int index) -> Finger* {
@@ -22,15 +18,15 @@ void TouchInput::Update(Engine& engine) {
         return nullptr;
     };
     auto down = [&](int index, glm::vec2 p) {
-        fingers_.push_back({index, p, p, now, false});
+        fingers_.push_back({index, p, p, nowSeconds, false});
         const Finger copy = fingers_.back();
-        engine.GuardEvent("finger down", [&] { OnFingerDown.Raise(copy); });
+        guard("finger down", [&] { OnFingerDown.Raise(copy); });
     };
     auto up = [&](Finger& f, glm::vec2 p) {
         f.screenPosition = p;
         f.up = true;
         const Finger copy = f;
-        engine.GuardEvent("finger up", [&] { OnFingerUp.Raise(copy); });
+        guard("finger up", [&] { OnFingerUp.Raise(copy); });
     };
 
     for (const Touch& t : input.touches()) {

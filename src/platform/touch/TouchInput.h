@@ -1,16 +1,16 @@
 // The touch package: class-wide finger-down and finger-up events, raised at the start of
-// every frame from the engine's touches (and the primary mouse button, as a finger).
+// every frame from the engine's touches (and the primary mouse button, as a finger). Knows
+// nothing of the engine that owns it.
 #pragma once
 
-#include "platform/engine/Event.h"
+#include "platform/event/Event.h"
+#include "platform/touch/Input.h"
 
 #include <glm/vec2.hpp>
 
 #include <vector>
 
 namespace wp {
-
-class Engine;
 
 struct Finger {
     int index = 0;                  // touch finger id; -1 for the mouse
@@ -30,8 +30,9 @@ public:
 
     const std::vector<Finger>& fingers() const { return fingers_; }
 
-    // Engine: compare this frame's touches with the fingers known and raise the events.
-    void Update(Engine& engine);
+    // Engine: compare this frame's touches with the fingers known and raise the events
+    // through guard; nowSeconds is the real time since start-up.
+    void Update(const Input& input, float nowSeconds, const EventGuard& guard);
 
 private:
     std::vector<Finger> fingers_;

@@ -1,9 +1,9 @@
 #include "platform/engine/Bounds.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Gradient.h"
-#include "platform/engine/Input.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
+#include "platform/touch/Input.h"
 
 #include <gtest/gtest.h>
 

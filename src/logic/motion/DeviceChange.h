@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/engine/Component.h"
-#include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Screen.h"
+#include "platform/event/Event.h"
 
 #include <glm/vec2.hpp>
 

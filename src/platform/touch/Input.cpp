@@ -1,4 +1,4 @@
-#include "platform/engine/Input.h"
+#include "platform/touch/Input.h"
 
 #include <algorithm>
 

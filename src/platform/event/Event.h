@@ -1,5 +1,6 @@
 // A multicast event: handlers are added and removed by (owner, method) so that the object
-// that subscribed a method is the one that can remove it. Standard library only.
+// that subscribed a method is the one that can remove it; and the guard that the packages
+// raise their events through. Standard library only.
 #pragma once
 
 #include <algorithm>
@@ -54,5 +55,10 @@ private:
     };
     std::vector<Entry> handlers_;
 };
+
+// Raises one event (raise) named eventName on a package's behalf. The engine's guard reports
+// an error a handler throws and lets the package go on with its next event.
+using EventGuard =
+    std::function<void(std::string_view eventName, const std::function<void()>& raise)>;
 
 } // namespace wp
