@@ -407,10 +407,39 @@ TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
         {{"render", "--out", "/proc/wp-shot.png"},
          1,
          "wallpaper render: --out: cannot write /proc/wp-shot.png: No such file or directory"},
+        // One rule for folders: an output is made where it is named, never its folder.
         {{"render", "--out", d + "/none/clip.mp4"},
-         1,
+         2,
          "wallpaper render: --out: " + d + "/none/clip.mp4: the directory " + d +
              "/none does not exist"},
+        {{"render", "--out", d + "/none/x.png"},
+         2,
+         "wallpaper render: --out: " + d + "/none/x.png: the directory " + d +
+             "/none does not exist"},
+        {{"render", "--out", d + "/none/frames/"},
+         2,
+         "wallpaper render: --out: " + d + "/none/frames: the directory " + d +
+             "/none does not exist"},
+        {{"prefs", "--prefs", d + "/none/p.xml", "set", "FPS_key", "30"},
+         2,
+         "wallpaper prefs: --prefs: " + d + "/none/p.xml: the directory " + d +
+             "/none does not exist"},
+        {{"simulate", "--frames", "1", "--dump", d + "/none/s.json"},
+         2,
+         "wallpaper simulate: --dump: " + d + "/none/s.json: the directory " + d +
+             "/none does not exist"},
+        {{"gradients", "--sheet", d + "/none/g.png"},
+         2,
+         "wallpaper gradients: --sheet: " + d + "/none/g.png: the directory " + d +
+             "/none does not exist"},
+        {{"render", "--out"},
+         2,
+         "wallpaper render: --out needs a value: give --out FILE.png|DIR/|FILE.mp4"},
+        {{"ctl", "--output"}, 2, "wallpaper ctl: --output needs a value: give --output NAME"},
+        {{"ctl"},
+         2,
+         "wallpaper ctl: give a command: pause, resume, toggle, next, settings, reload, stop or "
+         "status; see `wallpaper ctl --help`"},
         {{"gradients", "--sheet", d},
          1,
          "wallpaper gradients: " + d + " is a directory, not a file"},

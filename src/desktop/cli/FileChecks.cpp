@@ -50,6 +50,13 @@ std::string FileOutsideExistingDirectory(const std::string& path) {
     return MissingDirectory(path);
 }
 
+std::string MissingParentDirectory(const std::string& path) {
+    std::string named = path;
+    while (named.size() > 1 && named.back() == '/')
+        named.pop_back();
+    return MissingDirectory(named);
+}
+
 void CheckFileWritable(const fs::path& file) {
     if (std::string problem = FileOutsideExistingDirectory(file.string()); !problem.empty())
         throw std::runtime_error(problem);

@@ -16,6 +16,11 @@ std::string DirectoryGivenForFile(const std::string& path);
 // that is written where it is named, in a directory that must not be made on a guess.
 std::string FileOutsideExistingDirectory(const std::string& path);
 
+// Empty when the directory that path (a file, or a folder when it ends in '/') is made in
+// exists; else why not. Outputs are made where they are named, never their directories: a
+// missing one is more likely a typo than a wish for a new directory.
+std::string MissingParentDirectory(const std::string& path);
+
 // Throws std::runtime_error saying why file cannot be written: it is a directory, its
 // directory is missing, or it cannot be created or opened for writing there (permissions, a
 // read-only file system). Leaves an existing file as it was and creates nothing that stays.

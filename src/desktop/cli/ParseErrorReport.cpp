@@ -158,6 +158,20 @@ std::string FirstLeftOver(const std::vector<std::string>& left) {
     return left.front();
 }
 
+// CLI11's "--out: 1 required FILE.png|DIR/ missing" as we say it; other texts stay.
+std::string OurWords(const std::string& what) {
+    const std::string needle = ": 1 required ";
+    const std::size_t at = what.find(needle);
+    const std::string missing = " missing";
+    if (at == std::string::npos || what.size() < missing.size() ||
+        what.compare(what.size() - missing.size(), missing.size(), missing) != 0)
+        return what;
+    const std::string option = what.substr(0, at);
+    const std::size_t typeAt = at + needle.size();
+    const std::string type = what.substr(typeAt, what.size() - missing.size() - typeAt);
+    return option + " needs a value: give " + option + " " + type;
+}
+
 } // namespace
 
 int ReportParseError(const CLI::App& program, const CLI::ParseError& error, std::ostream& out,
@@ -205,7 +219,7 @@ int ReportParseError(const CLI::App& program, const CLI::ParseError& error, std:
             << '\n';
         return kUsage;
     }
-    err << prefix << error.what() << '\n';
+    err << prefix << OurWords(error.what()) << '\n';
     return kUsage;
 }
 

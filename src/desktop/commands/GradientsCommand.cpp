@@ -284,7 +284,8 @@ void AddGradientsCommand(CLI::App& app) {
     gradients
         ->add_option("--sheet", request->sheet,
                      "Write every gradient (0 to 40) as labelled swatches to this PNG")
-        ->type_name("FILE.png");
+        ->type_name("FILE.png")
+        ->check(MissingParentDirectory);
     AddWholeNumberOption(
         *gradients, "--export", request->exportIndex, 0,
         static_cast<std::int32_t>(GradientCatalogue::kEntryCount - 1),

@@ -1,5 +1,6 @@
 #include "desktop/commands/PrefsCommand.h"
 
+#include "desktop/cli/FileChecks.h"
 #include "prefs/PreferenceFile.h"
 #include "prefs/PreferenceFileRead.h"
 #include "prefs/PreferencePath.h"
@@ -109,8 +110,16 @@ std::string UnknownKey(const std::string& name) {
     return message + "; `wallpaper prefs list --all` shows the known keys";
 }
 
-void List(const PrefsRequest& request, std::ostream& out) {
-    const PreferenceMap stored = ReadStored(FileOf(request));
+void List(const PrefsRequest& request, std::ostream& out, std::ostream& err) {
+    const std::filesystem::path file = FileOf(request);
+    const PreferenceMap stored = ReadStored(file);
+    std::error_code ec;
+    if (!request.all && stored.empty() && !std::filesystem::exists(file, ec)) {
+        err << "wallpaper prefs: no preference file yet at " << file.string()
+            << " (the settings screen or `wallpaper prefs set` makes it); `wallpaper prefs "
+               "list --all` shows the defaults\n";
+        return;
+    }
     struct Row {
         std::string key, kind, value;
     };
@@ -254,7 +263,7 @@ int RunPrefsCommand(const PrefsRequest& request, std::ostream& out, std::ostream
     try {
         switch (request.action) {
         case PrefsRequest::Action::List:
-            List(request, out);
+            List(request, out, err);
             break;
         case PrefsRequest::Action::Get:
             Get(request, out, err);
@@ -286,8 +295,14 @@ void AddPrefsCommand(CLI::App& app) {
         "prefs", "Show or edit the preference file (the settings the wallpaper loads)");
     prefs->fallthrough();
     prefs->require_subcommand(1);
-    prefs->add_option("--prefs", request->file,
-                      "Preference file (default: $XDG_CONFIG_HOME/livewallpaper/preferences.xml)");
+    // As for `run`: only the default file's folder is made; a folder named here must exist.
+    prefs
+        ->add_option("--prefs", request->file,
+                     "Preference file (default: $XDG_CONFIG_HOME/livewallpaper/preferences.xml, "
+                     "whose folder is made when missing); the folder of a file named here must "
+                     "exist")
+        ->type_name("FILE")
+        ->check(FileOutsideExistingDirectory);
     prefs->footer("Values are checked by the key's kind and range before anything is written:\n"
                   "  decimal  a signed 32-bit decimal integer, e.g. 60\n"
                   "  bool     true or false\n"

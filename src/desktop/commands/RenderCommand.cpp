@@ -111,7 +111,9 @@ public:
         std::error_code ec;
         try {
             if (kind_ == OutputKind::Frames) {
-                std::filesystem::create_directories(out_, ec);
+                // The folder itself, never its parents (checked as the command line parsed).
+                if (!std::filesystem::is_directory(out_, ec))
+                    std::filesystem::create_directory(out_, ec);
                 if (ec)
                     throw std::runtime_error("cannot create the directory " + out_.string() + ": " +
                                              ec.message());
@@ -362,9 +364,11 @@ void AddRenderCommand(CLI::App& app) {
     render
         ->add_option("--out", request->out,
                      "FILE.png: the last frame; DIR/ (or an existing directory): every frame as "
-                     "DIR/frame-00000.png, ...; FILE.mp4: a video through ffmpeg")
+                     "DIR/frame-00000.png, ...; FILE.mp4: a video through ffmpeg. The file or "
+                     "DIR is made; the directory it is in must exist")
         ->required()
-        ->type_name("FILE.png|DIR/|FILE.mp4");
+        ->type_name("FILE.png|DIR/|FILE.mp4")
+        ->check(MissingParentDirectory);
     AddWholeNumberOption(*render, "--frames", request->frames, 1,
                          std::numeric_limits<std::int64_t>::max(), "Frames to write");
     AddSizeOption(*render, request->size,

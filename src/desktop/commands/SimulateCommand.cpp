@@ -133,7 +133,8 @@ void AddSimulateCommand(CLI::App& app) {
                     "Where the state goes: a file, or - for standard "
                     "output")
         ->capture_default_str()
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(MissingParentDirectory);
     sim->callback([request] {
         if (const int code = RunSimulateCommand(*request, std::cout, std::cerr); code != 0)
             throw CLI::RuntimeError(code);

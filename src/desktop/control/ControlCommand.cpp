@@ -61,6 +61,13 @@ int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ost
         err << "wallpaper ctl: " << what << '\n';
         return code;
     };
+    if (request.command.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < kCommands.size(); ++i)
+            list += std::string(i == 0 ? "" : i + 1 == kCommands.size() ? " or " : ", ") +
+                    kCommands[i].name;
+        return fail(kUsage, "give a command: " + list + "; see `wallpaper ctl --help`");
+    }
     if (std::string unknown = UnknownName("command", request.command, CommandNames());
         !unknown.empty())
         return fail(kUsage, unknown);
@@ -109,6 +116,29 @@ int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ost
             break;
         }
     }
+    if (reached == 0 && request.output) {
+        // The monitor is mistyped, or its wallpaper is gone: say which ones run.
+        std::vector<std::string> running;
+        try {
+            for (const ControlEndpoint& other : FindControlEndpoints(dir, display, std::nullopt)) {
+                const std::size_t at = other.name.rfind('@');
+                if (at != std::string::npos)
+                    running.push_back(other.name.substr(at + 1));
+            }
+        } catch (const std::exception&) {
+            // Then only what is certain is said.
+        }
+        if (!running.empty()) {
+            std::string list;
+            for (std::size_t i = 0; i < running.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == running.size() ? " and " : ", ") + running[i];
+            return fail(kFailure, "no wallpaper runs on " + where +
+                                      (running.size() == 1 ? "; the monitor with one is "
+                                                           : "; the monitors with one are ") +
+                                      list + " (`wallpaper ctl --output " + running.front() +
+                                      " " + request.command + "`)");
+        }
+    }
     if (reached == 0)
         return fail(kFailure, "no wallpaper runs on " + where + " (no control socket in " +
                                   dir.string() + "); `wallpaper run --desktop` starts one");
@@ -124,7 +154,8 @@ void AddControlCommand(CLI::App& app) {
     std::string commands;
     for (const ControlCommandInfo& command : kCommands)
         commands += std::string("\n  ") + command.name + ": " + command.summary;
-    ctl->add_option("COMMAND", request->command, "What the wallpaper does:" + commands)->required();
+    // Not required by CLI11: without one, the commands are said in our words.
+    ctl->add_option("COMMAND", request->command, "What the wallpaper does:" + commands);
     ctl->add_option("--output", request->output,
                     "The wallpaper of this monitor only, when one runs per monitor (default: "
                     "every wallpaper of the display)")

@@ -301,6 +301,21 @@ TEST_F(PrefsCommandTest, GetOfAKnownKeyWithoutValuePrintsItsDefaultAndSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(file)); // reading never creates the file
 }
 
+TEST_F(PrefsCommandTest, ListWithoutAFileSaysThereIsNoneAndWhereItWouldBe) {
+    Result r = Run(Action::List);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "wallpaper prefs: no preference file yet at " + file.string() +
+                         " (the settings screen or `wallpaper prefs set` makes it); `wallpaper "
+                         "prefs list --all` shows the defaults\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // --all lists the defaults without a word of that.
+    r = Run(Action::List, {}, {}, std::nullopt, false, true);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("FPS_key"), std::string::npos);
+}
+
 TEST_F(PrefsCommandTest, ListShowsStoredKeysAndAllAddsEveryDefault) {
     ASSERT_EQ(Set("BackgroundColor_key", "#102030").code, 0);
     ASSERT_EQ(Run(Action::Set, "Zeta_key", "x", PreferenceKind::String, true).code, 0);

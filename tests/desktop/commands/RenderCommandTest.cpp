@@ -398,7 +398,7 @@ TEST_F(RenderCommandTest, TheSameSeedGivesTheSamePixelsAndAnotherSeedOthers) {
 
 TEST_F(RenderCommandTest, FramesAreNumberedInTheirDirectoryAndTheLastIsThePngRun) {
     WP_REQUIRE_GL();
-    RenderRequest frames = Request("frames/nested/", 4); // trailing slash: made when missing
+    RenderRequest frames = Request("frames/", 4); // trailing slash: made when missing
     const Result r = RunRender(frames);
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<std::string> names;
@@ -412,10 +412,10 @@ TEST_F(RenderCommandTest, FramesAreNumberedInTheirDirectoryAndTheLastIsThePngRun
     EXPECT_EQ(first.height, 480);
 
     // An existing directory without the slash is a frame directory too.
-    RenderRequest again = Request("frames/nested", 2);
+    RenderRequest again = Request("frames", 2);
+    const std::string before = ReadFile(frames.out / "frame-00001.png");
     ASSERT_EQ(RunRender(again).code, 0);
-    EXPECT_EQ(ReadFile(frames.out / "frame-00001.png"),
-              ReadFile(dir.path() / "frames/nested/frame-00001.png"));
+    EXPECT_EQ(ReadFile(dir.path() / "frames/frame-00001.png"), before);
 
     RenderRequest last = Request("last.png", 4);
     ASSERT_EQ(RunRender(last).code, 0);
