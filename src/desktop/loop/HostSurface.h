@@ -73,16 +73,17 @@ public:
     virtual void ReadSensors(Input& input, float frameSeconds) = 0;
     // Shows the frame drawn into framebuffer 0 (with a settings screen drawn inside the
     // surface over it), and asks the display for the next frame callback where it has them.
-    virtual void Present(LoopClock::time_point now) = 0;
+    virtual void Present() = 0;
     // After the frame is measured: a settings window of the surface's own gets its events
     // and a frame. Also what keeps it drawing while the wallpaper sleeps, in Wait.
     virtual void AfterFrame() {}
 
     // --- The settings screen, inside the surface or in a window beside it ---
 
-    // Opens the page of the settings screen with that class name ("" the whole screen).
-    // False: no page has that name, nothing opened. A surface without a settings screen
-    // returns false for every name and says so in the log.
+    // Opens the page of the settings screen with that class name ("" the whole screen), or
+    // switches the open screen to it. False: no page has that name, nothing opened. Throws
+    // std::runtime_error when the screen cannot be shown (no window for it): the loop says
+    // it in the log and runs on.
     virtual bool OpenSettings(std::string_view className) = 0;
     virtual bool settingsOpen() const = 0;
     // What the user must read on top of the settings screen (the preference file's load
@@ -102,7 +103,8 @@ struct LoopWait {
     Until what = Until::Now;
     // nullopt: no limit. In the past or now: do not wait.
     std::optional<LoopClock::time_point> until;
-    // Readable descriptors that end a wait for news (for native hosts; none on the web).
+    // Readable descriptors that end the wait (for native hosts; none on the web). A surface
+    // may leave them unwatched in a short Frame wait: the next pass polls them anyway.
     std::vector<int> readFds;
 };
 

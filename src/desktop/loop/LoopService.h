@@ -21,8 +21,8 @@ public:
     virtual void FrameRan() {}
     // The wallpaper is not seen and sleeps: what only a seen one should hold is let go.
     virtual void Sleeping() {}
-    // Before a wait for news: the descriptors whose input, and the time whose coming, must end
-    // it, added to wait.
+    // Before a wait: the descriptors whose input must end it are added to wait.readFds, and
+    // wait.until is brought forward to when the service must be polled again (if sooner).
     virtual void AddWakeSources(LoopWait& wait) const { (void)wait; }
 };
 

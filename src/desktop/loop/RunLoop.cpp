@@ -8,6 +8,7 @@
 #include "render/FrameQuality.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace wp {
 
@@ -51,8 +52,13 @@ void RunLoop::ReportLoadProblem(
 }
 
 void RunLoop::OpenSettings(const std::string& className) {
-    if (!surface_.OpenSettings(className))
-        engine_.log().Warning("no settings screen is named \"" + className + "\"; nothing opens");
+    try {
+        if (!surface_.OpenSettings(className))
+            engine_.log().Warning("no settings screen is named \"" + className +
+                                  "\"; nothing opens");
+    } catch (const std::runtime_error& e) {
+        engine_.log().Warning(e.what());
+    }
 }
 
 bool RunLoop::Seen() const {
@@ -80,6 +86,10 @@ const LoopWait& RunLoop::WaitFor(LoopWait::Until what, std::optional<Clock::time
     wait_.what = what;
     wait_.until = until;
     wait_.readFds.clear();
+    if (what == LoopWait::Until::Frame || what == LoopWait::Until::News) {
+        for (const LoopService* service : services_)
+            service->AddWakeSources(wait_);
+    }
     return wait_;
 }
 
@@ -89,10 +99,7 @@ const LoopWait& RunLoop::Sleep() {
     host_.DispatchPosted(engine_);
     for (LoopService* service : services_)
         service->Sleeping();
-    WaitFor(LoopWait::Until::News, std::nullopt);
-    for (const LoopService* service : services_)
-        service->AddWakeSources(wait_);
-    return wait_;
+    return WaitFor(LoopWait::Until::News, std::nullopt);
 }
 
 const LoopWait& RunLoop::Step() {
@@ -145,7 +152,7 @@ void RunLoop::RunFrame(double realSeconds) {
     drawn_ = false;
     session_.Step(realSeconds, hooks_);
     painter_.Finish(drawn_, drawablePx_);
-    surface_.Present(now_());
+    surface_.Present();
 }
 
 void RunUntilDone(RunLoop& loop, BlockingSurface& surface) {

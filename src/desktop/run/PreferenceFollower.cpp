@@ -12,7 +12,9 @@
 
 namespace wp {
 
-PreferenceFollower::PreferenceFollower(PreferenceFile* file, std::ostream& err) : file_(file) {
+PreferenceFollower::PreferenceFollower(PreferenceFile* file, WallpaperHost& host, Log& log,
+                                       std::ostream& err)
+    : file_(file), host_(host), log_(log) {
     if (file_ == nullptr)
         return;
     try {
@@ -29,7 +31,12 @@ int PreferenceFollower::fd() const {
     return watcher_ ? watcher_->fd() : -1;
 }
 
-void PreferenceFollower::Poll(WallpaperHost& host, Log& log) {
+void PreferenceFollower::AddWakeSources(LoopWait& wait) const {
+    if (watcher_)
+        wait.readFds.push_back(watcher_->fd());
+}
+
+void PreferenceFollower::Poll() {
     if (!watcher_)
         return;
     pollfd ready{watcher_->fd(), POLLIN, 0};
@@ -37,9 +44,9 @@ void PreferenceFollower::Poll(WallpaperHost& host, Log& log) {
         return;
     try {
         for (std::string& key : file_->PollExternalChanges())
-            host.PostPreferenceChanged(std::move(key));
+            host_.PostPreferenceChanged(std::move(key));
     } catch (const std::runtime_error& e) {
-        log.Warning(e.what());
+        log_.Warning(e.what());
     }
 }
 

@@ -1,6 +1,5 @@
 #include "desktop/run/RunControl.h"
 
-#include "desktop/display/IdleWaker.h"
 #include "desktop/pacing/Pacer.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/WallpaperHost.h"
@@ -74,8 +73,6 @@ RunControl::RunControl(Engine& engine, PreferenceFile* file, std::unique_ptr<Con
                        RunControlActions actions, RunControlOptions options)
     : engine_(engine), file_(file), socket_(std::move(socket)), actions_(std::move(actions)),
       options_(std::move(options)) {
-    if (options_.wake)
-        waker_ = std::make_unique<IdleWaker>(options_.wake);
     engine_.host().onPreferenceChanged.Add(
         this, "RunControl.OnPreferenceChanged", [this](const std::string& key) {
             if (key == kOnBatteryKey || key == kBatteryFrameRateKey)
@@ -145,19 +142,13 @@ std::optional<RunControl::Clock::time_point> RunControl::WakeDeadline() const {
     return deadline;
 }
 
-void RunControl::ArmWake(int extraFd) {
-    if (!waker_)
-        return;
+void RunControl::AddWakeSources(LoopWait& wait) const {
     wakeFds_.clear();
     AppendPollFds(wakeFds_);
-    if (extraFd >= 0)
-        wakeFds_.push_back({extraFd, POLLIN, 0});
-    waker_->Arm(wakeFds_, WakeDeadline());
-}
-
-void RunControl::DisarmWake() {
-    if (waker_)
-        waker_->Disarm();
+    for (const pollfd& fd : wakeFds_)
+        wait.readFds.push_back(fd.fd);
+    if (const auto deadline = WakeDeadline())
+        wait.until = wait.until ? std::min(*wait.until, *deadline) : *deadline;
 }
 
 std::string RunControl::Handle(std::string_view request) {

@@ -1,12 +1,13 @@
 // What a running wallpaper does besides its frames: answers `wallpaper ctl` on its control
 // socket (pause, resume, next theme, settings, reload, stop, status) and follows the
-// desktop's on-battery setting from the power state. The window's loop polls it every
-// pass, asks it whether frames may run and at what rate, and lets it wake a sleeping loop.
+// desktop's on-battery setting from the power state. The run loop polls it every pass, asks
+// it whether frames may run and at what rate, and wakes on its socket and deadlines.
 #pragma once
 
 #include "desktop/control/ControlSocket.h"
 #include "desktop/display/Outputs.h"
 #include "desktop/display/PowerState.h"
+#include "desktop/loop/LoopService.h"
 #include "prefs/PreferenceKeyTable.h"
 #include "render/RenderSettings.h"
 
@@ -25,7 +26,6 @@ struct pollfd;
 namespace wp {
 
 class Engine;
-class IdleWaker;
 class PreferenceFile;
 
 // The desktop-only settings, in the same preference file as the wallpaper's own.
@@ -62,8 +62,6 @@ struct RunControlOptions {
     std::chrono::milliseconds powerCheckInterval = std::chrono::seconds(5);
     std::string display;               // e.g. "x11-:0"
     std::optional<std::string> output; // the monitor, when one wallpaper runs per monitor
-    // Posts an event that ends the loop's wait; empty: the loop never sleeps on the control.
-    std::function<void()> wake;
 };
 
 // The socket's options for a running wallpaper: its warnings (refused peers, bad requests)
@@ -73,7 +71,7 @@ ControlSocket::Options RunControlSocketOptions();
 // Where the desktop opens its one settings screen: the primary monitor, else the first.
 const OutputInfo* SettingsMonitor(const std::vector<OutputInfo>& outputs);
 
-class RunControl {
+class RunControl : public LoopService {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -81,12 +79,12 @@ public:
     // the preference file that `reload` re-reads; null: reload has nothing to read.
     RunControl(Engine& engine, PreferenceFile* file, std::unique_ptr<ControlSocket> socket,
                RunControlActions actions, RunControlOptions options);
-    ~RunControl();
+    ~RunControl() override;
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
 
     // Every pass of the loop: answers waiting requests, re-checks the power when due.
-    void Poll();
+    void Poll() override;
 
     // Frames stop: paused by `ctl pause` or by the battery, except while the settings
     // screen is open, since it shows the wallpaper behind it.
@@ -96,14 +94,16 @@ public:
     // After each frame that ran, for the measured frame rate.
     void CountFrame();
 
-    // Around the loop's sleep: wakes it on a request, a preference edit (extraFd, -1 for
-    // none) or the next power check that can end a battery pause.
-    void ArmWake(int extraFd);
-    void DisarmWake();
-    // The same for a loop that sleeps in a poll set of its own: the descriptors to add, and
-    // the time the sleep must end by (nullopt: none).
+    // The loop's sleep ends on a request or the next power check that can end a battery
+    // pause: the descriptors to wait on, and the time the sleep must end by (nullopt: none).
     void AppendPollFds(std::vector<pollfd>& fds) const;
     std::optional<Clock::time_point> WakeDeadline() const;
+
+    // As the run loop's service.
+    bool pausesFrames() const override { return paused(); }
+    int LimitFrameRate(int targetFps) const override { return FrameRateLimit(targetFps); }
+    void FrameRan() override { CountFrame(); }
+    void AddWakeSources(LoopWait& wait) const override;
 
     // One request line in, one reply line out ("ok ..." or "error ..."); what the socket
     // calls. Public so that the commands can be tested without a socket.
@@ -128,8 +128,7 @@ private:
     std::unique_ptr<ControlSocket> socket_;
     RunControlActions actions_;
     RunControlOptions options_;
-    std::unique_ptr<IdleWaker> waker_;
-    std::vector<pollfd> wakeFds_;
+    mutable std::vector<pollfd> wakeFds_; // AddWakeSources', reused
 
     bool userPaused_ = false;
     OnBattery onBattery_ = OnBattery::Run;

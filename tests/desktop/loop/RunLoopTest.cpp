@@ -1,5 +1,6 @@
 #include "desktop/loop/RunLoop.h"
 
+#include "desktop/loop/FakeSurface.h"
 #include "desktop/session/Session.h"
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,66 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = LoopClock;
-
-// A surface whose every answer the test sets, and that records what the loop asked of it.
-class FakeSurface : public HostSurface {
-public:
-    bool seen = true;
-    std::optional<Clock::time_point> heldUntil;
-    glm::ivec2 sizePx{300, 500};
-    std::optional<glm::ivec2> resizeTo; // news for the next pass
-    bool quit = false;
-    std::vector<std::string> knownPages{"", "ColorsPreferences"};
-
-    int presents = 0;
-    int sensorReads = 0;
-    std::vector<std::string> opened;
-    std::string notice;
-
-    void TakeNews(SurfaceListener& listener) override {
-        if (resizeTo) {
-            sizePx = *resizeTo;
-            resizeTo.reset();
-            listener.Resized(sizePx);
-        }
-        if (quit)
-            listener.Quit();
-    }
-    bool Seen(Clock::time_point, int) const override { return seen; }
-    std::optional<Clock::time_point> FrameHeldUntil(Clock::time_point, int) const override {
-        return heldUntil;
-    }
-    glm::ivec2 drawablePx() const override { return sizePx; }
-    void ReadSensors(Input&, float) override { ++sensorReads; }
-    void Present(Clock::time_point) override { ++presents; }
-    bool OpenSettings(std::string_view className) override {
-        for (const std::string& page : knownPages) {
-            if (page == className) {
-                opened.emplace_back(className);
-                return true;
-            }
-        }
-        return false;
-    }
-    bool settingsOpen() const override { return !opened.empty(); }
-    void SetSettingsNotice(const std::string& text) override { notice = text; }
-};
-
-class FakePainter : public LoopPainter {
-public:
-    int rendered = 0;
-    int finishedDrawn = 0;
-    int finishedBlack = 0;
-    glm::ivec2 lastSizePx{0, 0};
-
-    void Render(Engine&, const Camera&, glm::ivec2 sizePx) override {
-        ++rendered;
-        lastSizePx = sizePx;
-    }
-    void DrawLabels(Engine&) override {}
-    void Finish(bool drawn, glm::ivec2) override { ++(drawn ? finishedDrawn : finishedBlack); }
-    void UseSettings(const RenderSettings&) override {}
-};
+using test::FakePainter;
+using test::FakeSurface;
 
 // A pause, a frame-rate limit and wake sources, as the control socket and battery give them.
 class FakeService : public LoopService {
@@ -96,7 +40,8 @@ public:
     void Sleeping() override { ++sleeps; }
     void AddWakeSources(LoopWait& wait) const override {
         wait.readFds.push_back(42);
-        wait.until = Clock::time_point{} + 1h;
+        const Clock::time_point due = Clock::time_point{} + 1h;
+        wait.until = wait.until ? std::min(*wait.until, due) : due;
     }
 };
 
@@ -231,8 +176,9 @@ TEST_F(RunLoopTest, AFrameTheDisplayHoldsWaitsForIt) {
     const LoopWait& held = loop_.Step();
     EXPECT_EQ(held.what, LoopWait::Until::Frame);
     EXPECT_EQ(held.until, now_ + 250ms);
+    // No limit from the display: the wait ends when a service must be polled again.
     surface_.heldUntil = Clock::time_point::max();
-    EXPECT_EQ(loop_.Step().until, std::nullopt); // no limit
+    EXPECT_EQ(loop_.Step().until, Clock::time_point{} + 1h);
     EXPECT_EQ(frames(), before);
 
     surface_.heldUntil.reset(); // the frame callback came
@@ -266,26 +212,31 @@ TEST_F(RunLoopTest, SettingsOpenByNameAndAnUnknownNameIsAWarning) {
     struct Case {
         const char* name;
         std::string className;
-        bool opens;
+        bool noWindow;
+        std::string warning; // empty: it opens
     };
     const Case cases[] = {
-        {"the whole screen", "", true},
-        {"a page", "ColorsPreferences", true},
-        {"no such page", "NoSuchPreferences", false},
+        {"the whole screen", "", false, ""},
+        {"a page", "ColorsPreferences", false, ""},
+        {"no such page", "NoSuchPreferences", false,
+         "no settings screen is named \"NoSuchPreferences\"; nothing opens"},
+        {"no window for it", "", true, "cannot open the settings window: no display"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         surface_.opened.clear();
+        surface_.noWindowForSettings = c.noWindow;
         session_.engine().log().Clear();
         // As the wallpaper's multi-tap asks for it.
         session_.host().onOpenSettings(c.className);
-        EXPECT_EQ(surface_.opened.size(), c.opens ? 1u : 0u);
-        const auto& lines = session_.engine().log().lines();
-        const bool warned = std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) {
-            return line.text.find("no settings screen is named \"" + c.className + "\"") !=
-                   std::string::npos;
-        });
-        EXPECT_EQ(warned, !c.opens);
+        EXPECT_EQ(surface_.opened.size(), c.warning.empty() ? 1u : 0u);
+        std::vector<std::string> warnings;
+        for (const LogLine& line : session_.engine().log().lines()) {
+            if (line.level == LogLevel::Warning)
+                warnings.push_back(line.text);
+        }
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{c.warning});
     }
 }
 

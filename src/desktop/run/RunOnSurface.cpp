@@ -1,0 +1,88 @@
+#include "desktop/run/RunOnSurface.h"
+
+#include "desktop/control/ControlPaths.h"
+#include "desktop/control/ControlSocket.h"
+#include "desktop/loop/RunLoop.h"
+#include "desktop/loop/ScenePainter.h"
+#include "desktop/run/PreferenceFollower.h"
+#include "desktop/run/RunControl.h"
+#include "desktop/run/RunScene.h"
+#include "desktop/supervise/DesktopNotification.h"
+#include "platform/engine/Log.h"
+#include "render/FrameQuality.h"
+#include "render/SceneRenderer.h"
+
+#include <epoxy/gl.h>
+
+namespace wp {
+
+namespace {
+
+// A wallpaper nobody sees leaves the theme rotation to one that is seen.
+class ThemeLeaseWhileSeen : public LoopService {
+public:
+    explicit ThemeLeaseWhileSeen(ThemeTimerLease* lease) : lease_(lease) {}
+    void Poll() override {}
+    void Sleeping() override {
+        if (lease_)
+            lease_->Release();
+    }
+
+private:
+    ThemeTimerLease* lease_;
+};
+
+RunControlActions ControlActions(RunLoop& loop, const FrameQuality& quality) {
+    RunControlActions actions;
+    actions.openSettings = [&loop] { loop.OpenSettings(""); };
+    actions.settingsOpen = [&loop] { return loop.settingsOpen(); };
+    actions.visible = [&loop] { return loop.Seen(); };
+    actions.stop = [&loop] { loop.Stop(); };
+    actions.quality = [&quality] {
+        return RunQuality{quality.step(), quality.stepCount(), quality.settings()};
+    };
+    return actions;
+}
+
+RunControlOptions ControlOptions(const std::optional<std::string>& output) {
+    RunControlOptions options;
+    options.powerSupplyDirectory = PowerSupplyDirectoryFromEnvironment();
+    options.display = CurrentDisplayEndpointName();
+    options.output = output;
+    return options;
+}
+
+} // namespace
+
+void RunOnSurface(BlockingSurface& surface, RunScene& scene, SurfaceRun run, std::ostream& err) {
+    Session& session = *scene.session;
+    Engine& engine = session.engine();
+    // Frames that miss the frame-rate target for a second step the drawing quality down,
+    // room to spare steps it back up.
+    FrameQuality quality(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    SceneRenderer renderer(quality.settings());
+    // The surface's own framebuffer: the lightest frames need no copy into it.
+    renderer.DrawStraightInto(0u);
+    ScenePainter painter(renderer);
+
+    RunLoop loop(surface, session, painter);
+    loop.SetFrameQuality(&quality);
+    // Edits of the preference file by other programs show at once.
+    PreferenceFollower follower(session.file(), session.host(), engine.log(), err);
+    RunControl control(engine, session.file(), std::move(run.controlSocket),
+                       ControlActions(loop, quality), ControlOptions(run.output));
+    ThemeLeaseWhileSeen lease(scene.themeLease.get());
+    loop.AddService(follower);
+    loop.AddService(control);
+    loop.AddService(lease);
+
+    loop.ReportLoadProblem([](const std::string& summary, const std::string& body) {
+        SendDesktopNotification(summary, body);
+    });
+    loop.AddNotice(run.notice);
+    if (run.openSettings)
+        loop.OpenSettings("");
+    RunUntilDone(loop, surface);
+}
+
+} // namespace wp
