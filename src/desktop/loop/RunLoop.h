@@ -39,7 +39,7 @@ public:
     virtual void UseSettings(const RenderSettings& settings) = 0;
 };
 
-class RunLoop : private SurfaceListener {
+class RunLoop final : private SurfaceListener {
 public:
     using Clock = LoopClock;
 
