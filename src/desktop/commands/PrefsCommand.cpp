@@ -184,8 +184,9 @@ void Get(const PrefsRequest& request, std::ostream& out, std::ostream& err) {
 }
 
 // Writes one edit through the file store. The file is checked first, so that a file that
-// does not parse is reported and left alone instead of being moved aside and replaced.
-template <class Edit> void Write(const PrefsRequest& request, Edit&& edit) {
+// does not parse is reported and left alone instead of being moved aside and replaced. What
+// the store warns of while writing (its last good copy not kept) is said, the write stands.
+template <class Edit> void Write(const PrefsRequest& request, std::ostream& err, Edit&& edit) {
     const std::filesystem::path path = FileOf(request);
     ReadStored(path);
     std::vector<std::string> warnings;
@@ -202,9 +203,11 @@ template <class Edit> void Write(const PrefsRequest& request, Edit&& edit) {
     } catch (const std::exception& e) {
         throw Refusal{kFailure, e.what()};
     }
+    for (const std::string& warning : warnings)
+        err << "wallpaper prefs: " << warning << '\n';
 }
 
-void Set(const PrefsRequest& request) {
+void Set(const PrefsRequest& request, std::ostream& err) {
     const PreferenceKey* key = FindPreferenceKey(request.key);
     PreferenceKind kind;
     if (key == nullptr) {
@@ -236,7 +239,7 @@ void Set(const PrefsRequest& request) {
             throw Refusal{kUsage, std::string(e.what()) + " (to store it anyway: --force)"};
         }
     }
-    Write(request, [&](PreferenceFile& store) {
+    Write(request, err, [&](PreferenceFile& store) {
         if (const auto* text = std::get_if<std::string>(&value))
             store.SetString(request.key, *text);
         else if (const auto* flag = std::get_if<bool>(&value))
@@ -254,7 +257,7 @@ void Unset(const PrefsRequest& request, std::ostream& err) {
         err << "wallpaper prefs: " << request.key << " holds no value; nothing to remove\n";
         return;
     }
-    Write(request, [&](PreferenceFile& store) { store.Remove(request.key); });
+    Write(request, err, [&](PreferenceFile& store) { store.Remove(request.key); });
 }
 
 } // namespace
@@ -269,7 +272,7 @@ int RunPrefsCommand(const PrefsRequest& request, std::ostream& out, std::ostream
             Get(request, out, err);
             break;
         case PrefsRequest::Action::Set:
-            Set(request);
+            Set(request, err);
             break;
         case PrefsRequest::Action::Unset:
             Unset(request, err);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace wp {
@@ -12,7 +14,22 @@ std::filesystem::path ThemeTimerLease::LockPathFor(const std::filesystem::path& 
 }
 
 ThemeTimerLease::ThemeTimerLease(const std::filesystem::path& preferenceFile) {
-    fd_ = ::open(LockPathFor(preferenceFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Nothing is made beside what is not a preference file (a device, a FIFO: the run goes
+    // on from defaults), and a planted link is never followed nor a foreign file locked.
+    std::error_code ec;
+    const auto type = std::filesystem::status(preferenceFile, ec).type();
+    if (type != std::filesystem::file_type::regular &&
+        type != std::filesystem::file_type::not_found) {
+        unlockable_ = true;
+        return;
+    }
+    fd_ = ::open(LockPathFor(preferenceFile).c_str(),
+                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
     unlockable_ = fd_ < 0;
 }
 

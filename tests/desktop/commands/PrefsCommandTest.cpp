@@ -257,6 +257,21 @@ TEST_F(PrefsCommandTest, AWriteThatCannotGetTheLockExitsOneAndSaysSo) {
     EXPECT_EQ(RunPrefsCommand(request, out, err), 0);
 }
 
+TEST_F(PrefsCommandTest, AWriteWhoseLastGoodCopyCannotBeKeptStandsAndSaysSo) {
+    // As on a nearly full disk: the file is written, its copy is not; a user must hear that
+    // the copy fell behind rather than find out when it is needed.
+    ASSERT_EQ(Set("FPS_key", "30").code, 0);
+    const std::filesystem::path copy = file.string() + PreferenceFile::kLastGoodSuffix;
+    std::filesystem::remove(copy);
+    std::filesystem::create_directory(copy); // the copy cannot be renamed into place
+    const Result r = Set("FPS_key", "40");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::get<std::string>(Stored().at("FPS_key")), "40");
+    EXPECT_NE(r.err.find("wallpaper prefs: preference file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("its last good copy " + copy.string() + " was not"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(PrefsCommandTest, UnknownKeyIsRefusedUnlessForcedWithAKind) {
     Result r = Set("fps_key", "30");
     EXPECT_EQ(r.code, 2);

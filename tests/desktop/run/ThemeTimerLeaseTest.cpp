@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace wp {
 namespace {
@@ -47,6 +48,29 @@ TEST(ThemeTimerLeaseTest, WithoutALockFileEveryWallpaperRotates) {
     EXPECT_TRUE(lease.Held());
     lease.Release();
     EXPECT_TRUE(lease.Held());
+}
+
+TEST(ThemeTimerLeaseTest, NothingIsMadeBesideWhatIsNotAFileNorThroughAPlantedLink) {
+    const test::PreferenceTestDir dir;
+    const auto fifo = dir.path() / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto linked = dir.path() / "linked.xml";
+    const auto aim = dir.path() / "elsewhere";
+    std::filesystem::create_symlink(aim, ThemeTimerLease::LockPathFor(linked));
+    struct Case {
+        std::filesystem::path prefs;
+        std::filesystem::path mustNotExist;
+    };
+    const Case cases[] = {
+        {fifo, ThemeTimerLease::LockPathFor(fifo)},
+        {linked, aim},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefs.string());
+        ThemeTimerLease lease(c.prefs);
+        EXPECT_TRUE(lease.Held()); // it runs alone, from defaults
+        EXPECT_FALSE(std::filesystem::exists(c.mustNotExist));
+    }
 }
 
 } // namespace
