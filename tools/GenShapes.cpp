@@ -4,8 +4,9 @@
 // File format: { "name", "loop", "points": [ { "position", "handleIn", "handleOut" } ] }, each
 // a 3-vector. Handles are offsets from their point; the segment from point i to i + 1 is the
 // cubic Bezier p[i], p[i] + handleOut[i], p[i+1] + handleIn[i+1], p[i+1], and a loop also joins
-// the last point to the first. Shapes lie in the x-y plane (z = 0), centred on the origin and
-// scaled so that the larger side of their bounds is exactly 1. Numbers have 5 decimals.
+// the last point to the first. Shapes lie in the x-y plane (z = 0), centred on the origin,
+// scaled so that the larger side of their bounds is exactly 1, and start at the middle of their
+// right side (see StartAtRightMiddle). Numbers have 5 decimals.
 #include <nlohmann/json.hpp>
 
 #include <glm/geometric.hpp>
@@ -128,21 +129,61 @@ void Normalise(Spline& spline) {
     }
 }
 
-// The particles draw a shape from where they are born, mirrored left and right around that
-// point, so a loop starts on its vertical axis (the mirror leaves it whole) and at a point
-// that keeps the drawing near the emitter.
-void StartAt(Spline& spline, std::size_t index) {
-    std::rotate(spline.points.begin(), spline.points.begin() + static_cast<std::ptrdiff_t>(index),
+// Where the particles draw a shape: each particle is born at the emitter and then follows the
+// shape from its first point, so the figure is the shape moved to put that point on the
+// emitter. Every shape therefore starts at the same place of its bounds, as near as its
+// outline passes: the middle of the right side, (0.5, 0) once normalised. Every figure then
+// sits at the same place beside the emitter, whichever shape is shown, and the scene puts the
+// emitter that far to the right of the path. For a loop the first point is moved there (the
+// segment through it split in two, the curve unchanged); an open shape is generated to end
+// there and is reversed.
+constexpr dvec2 kStart{0.5, 0.0};
+
+void StartAtRightMiddle(Spline& spline) {
+    const std::size_t n = spline.points.size();
+    std::size_t bestSegment = 0;
+    double bestT = 0.0;
+    double bestDistance = 1e30;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 4000; ++k) {
+            const double t = k / 4000.0;
+            const dvec2 p = Evaluate(spline.points[i], spline.points[(i + 1) % n], t);
+            const double d = glm::length(p - kStart);
+            if (d < bestDistance) {
+                bestDistance = d;
+                bestSegment = i;
+                bestT = t;
+            }
+        }
+    }
+    std::size_t first = bestSegment;
+    if (bestT > 1e-3) {
+        // de Casteljau: the segment becomes two that trace the same curve.
+        ControlPoint& a = spline.points[bestSegment];
+        ControlPoint& b = spline.points[(bestSegment + 1) % n];
+        const dvec2 p0 = a.position;
+        const dvec2 p1 = a.position + a.handleOut;
+        const dvec2 p2 = b.position + b.handleIn;
+        const dvec2 p3 = b.position;
+        const auto mix = [bestT](dvec2 u, dvec2 v) { return u + (v - u) * bestT; };
+        const dvec2 q0 = mix(p0, p1), q1 = mix(p1, p2), q2 = mix(p2, p3);
+        const dvec2 r0 = mix(q0, q1), r1 = mix(q1, q2);
+        const dvec2 s = mix(r0, r1);
+        a.handleOut = q0 - p0;
+        b.handleIn = q2 - p3;
+        first = bestSegment + 1;
+        spline.points.insert(spline.points.begin() + static_cast<std::ptrdiff_t>(first),
+                             ControlPoint{s, r0 - s, r1 - s});
+    }
+    std::rotate(spline.points.begin(), spline.points.begin() + static_cast<std::ptrdiff_t>(first),
                 spline.points.end());
 }
 
-// Open shapes run sideways from their start and are mirrored across it, so they take twice
-// their width: drawn narrower, they fit a phone held upright.
-void Narrow(Spline& spline, double factor) {
+// An open shape runs the other way: last point first, each point's handles swapped.
+void Reverse(Spline& spline) {
+    std::reverse(spline.points.begin(), spline.points.end());
     for (ControlPoint& point : spline.points) {
-        point.position *= factor;
-        point.handleIn *= factor;
-        point.handleOut *= factor;
+        std::swap(point.handleIn, point.handleOut);
     }
 }
 
@@ -189,22 +230,28 @@ Spline Star() {
     return spline;
 }
 
-// An Archimedean spiral of 2.75 turns from near the centre outwards, a point every eighth turn.
+// An Archimedean spiral of 2.75 turns from near the centre outwards, a point every eighth turn;
+// it ends at its right side and is drawn from there inwards.
 Spline Spiral() {
     constexpr double kTurns = 2.75;
     const auto f = [](double s) { return Polar(0.06 + 0.94 * s, kPi / 2.0 + kTau * kTurns * s); };
     return FromCurve("spiral", false, f, Even(static_cast<int>(kTurns * 8.0) + 1, false));
 }
 
-// An upright figure eight like the digit: two round loops, the upper one a little smaller,
-// crossing at the centre. Each loop's half-width at height y is y * sqrt((1 - y) / (1 + y)),
-// widest at 0.62 of the loop's height.
+// A figure eight like the handwritten digit: two round loops, the upper one a little smaller,
+// crossing at the centre, the whole leaning 35 degrees to the right. Each loop's half-width at
+// height y is 1.3 y sqrt((1 - y) / (1 + y)), widest at 0.62 of the loop's height. Upright and
+// narrow, its outline would pass nowhere near the middle of its right side (see
+// StartAtRightMiddle); leaning, it does.
 Spline FigureEight() {
+    constexpr double kLean = 35.0 * kPi / 180.0;
     const auto f = [](double s) {
         const double t = kTau * s;
         const double sine = std::sin(t);
         const double loop = sine > 0.0 ? 0.85 : 1.0;
-        return dvec2(1.7 * loop * sine * std::cos(t) / (1.0 + std::abs(sine)), loop * sine);
+        const dvec2 upright(2.6 * loop * sine * std::cos(t) / (1.0 + std::abs(sine)), loop * sine);
+        return dvec2(upright.x * std::cos(kLean) + upright.y * std::sin(kLean),
+                     -upright.x * std::sin(kLean) + upright.y * std::cos(kLean));
     };
     return FromCurve("figure-eight", true, f, Even(24, true));
 }
@@ -266,7 +313,8 @@ Spline Wave() {
 }
 
 // Four wings traced one after another out of the body at the centre: broad upper wings
-// slanting up, smaller lower ones slanting down. A wing is a loop from the body out along its
+// slanting a little up, smaller lower ones slanting down, so that the outline passes near
+// the middle of the right side. A wing is a loop from the body out along its
 // axis and back, narrow at the body and round at its outer edge.
 Spline Butterfly() {
     struct Wing {
@@ -275,7 +323,7 @@ Spline Butterfly() {
         double width;
     };
     static constexpr Wing kWings[] = {
-        {0.6, 1.0, 0.7}, {-0.95, 0.72, 0.4}, {kPi + 0.95, 0.72, 0.4}, {kPi - 0.6, 1.0, 0.7}};
+        {0.45, 1.0, 0.7}, {-0.75, 0.72, 0.4}, {kPi + 0.75, 0.72, 0.4}, {kPi - 0.45, 1.0, 0.7}};
     const auto f = [](double s) {
         const double scaled = s * 4.0;
         const int index = std::clamp(static_cast<int>(std::floor(scaled)), 0, 3);
@@ -290,12 +338,14 @@ Spline Butterfly() {
     return FromCurve("butterfly", true, f, Even(40, true));
 }
 
-// The trefoil knot's outline: three lobes, one pointing up, crossing three times.
+// The trefoil knot's outline: three lobes, one pointing right (its tip is then the middle of
+// the right side), crossing three times.
 Spline Trefoil() {
     const auto f = [](double s) {
         const double t = kTau * s;
-        return dvec2(std::sin(t) + 2.0 * std::sin(2.0 * t),
-                     -(std::cos(t) - 2.0 * std::cos(2.0 * t)));
+        const dvec2 lobeUp(std::sin(t) + 2.0 * std::sin(2.0 * t),
+                           -(std::cos(t) - 2.0 * std::cos(2.0 * t)));
+        return dvec2(lobeUp.y, -lobeUp.x);
     };
     return FromCurve("trefoil", true, f, Even(30, true));
 }
@@ -327,15 +377,18 @@ Spline RoundedSquare() {
     return spline;
 }
 
-// Eight straight strokes with sharp corners.
+// Straight strokes with eight sharp corners, from mid-height to mid-height: half a stroke at
+// each end.
 Spline Zigzag() {
-    constexpr int kCorners = 9;
+    constexpr int kCorners = 8;
     Spline spline{"zigzag", false, {}};
+    spline.points.push_back({{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}});
     for (int i = 0; i < kCorners; ++i) {
-        const double x = static_cast<double>(i) / (kCorners - 1);
-        spline.points.push_back({{x, i % 2 == 0 ? -0.17 : 0.17}, {0.0, 0.0}, {0.0, 0.0}});
+        const double x = (i + 0.5) / kCorners;
+        spline.points.push_back({{x, i % 2 == 0 ? 0.17 : -0.17}, {0.0, 0.0}, {0.0, 0.0}});
     }
-    for (int i = 0; i + 1 < kCorners; ++i) {
+    spline.points.push_back({{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}});
+    for (std::size_t i = 0; i + 1 < spline.points.size(); ++i) {
         Line(spline.points[i], spline.points[i + 1]);
     }
     return spline;
@@ -421,11 +474,14 @@ int Run(int argc, char** argv) {
     for (Spline& shape : shapes) {
         Normalise(shape);
     }
-    StartAt(shapes[5], 6);  // infinity: its crossing
-    StartAt(shapes[6], 2);  // flower: the top petal's tip
-    StartAt(shapes[9], 15); // trefoil: the top lobe
-    Narrow(shapes[7], 0.7);   // wave
-    Narrow(shapes[11], 0.7);  // zigzag
+    for (Spline& shape : shapes) {
+        if (shape.loop) {
+            StartAtRightMiddle(shape);
+        } else if (glm::length(shape.points.back().position - kStart) <
+                   glm::length(shape.points.front().position - kStart)) {
+            Reverse(shape);
+        }
+    }
     WriteAll(shapes, assets / "shapes");
     WriteAll({SmallCircle(), Lissajous(), Ellipse()}, assets / "paths");
     return 0;

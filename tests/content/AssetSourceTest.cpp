@@ -160,7 +160,7 @@ TEST_F(AssetSourceTest, SplineSourceResolvesNextToTheSceneFirstThenEmbedded) {
     EXPECT_EQ(ownHeart->controlPointCount(), 3); // fixtures/shapes/1-heart.json
     EXPECT_FALSE(ownHeart->loop);
     EXPECT_EQ(ownHeart->points()[2].position, glm::vec3(1, 1, 0));
-    EXPECT_EQ(star->controlPointCount(), 15); // only the embedded one exists
+    EXPECT_EQ(star->controlPointCount(), 16); // only the embedded one exists
     EXPECT_TRUE(star->loop);
 
     // The same text without a folder sees only the embedded heart; a "loop" of its own
@@ -171,9 +171,9 @@ TEST_F(AssetSourceTest, SplineSourceResolvesNextToTheSceneFirstThenEmbedded) {
         {"name": "Open", "components": [{"type": "Spline",
          "fields": {"loop": false, "points": {"source": "shapes/2-star.json"}}}]}]})",
                                           "inline.json", AssetSource());
-    EXPECT_EQ(embedded[0]->GetComponent<Spline>()->controlPointCount(), 28);
+    EXPECT_EQ(embedded[0]->GetComponent<Spline>()->controlPointCount(), 29);
     EXPECT_TRUE(embedded[0]->GetComponent<Spline>()->loop);
-    EXPECT_EQ(embedded[1]->GetComponent<Spline>()->controlPointCount(), 15);
+    EXPECT_EQ(embedded[1]->GetComponent<Spline>()->controlPointCount(), 16);
     EXPECT_FALSE(embedded[1]->GetComponent<Spline>()->loop);
 }
 
