@@ -3,8 +3,9 @@
 #pragma once
 
 #if defined(__EMSCRIPTEN__)
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
+// The extensions' names (GL_BGRA_EXT), after the types they use.
+#include <GLES3/gl2ext.h>
 #else
 #include <epoxy/gl.h>
 #endif

@@ -1,10 +1,9 @@
 #include "desktop/display/Sensors.h"
 
+#include "platform/touch/DeviceTilt.h"
 #include "platform/touch/Input.h"
 
 #include <SDL.h>
-
-#include <algorithm>
 
 namespace wp {
 
@@ -49,18 +48,11 @@ void Sensors::Feed(Input& input, std::optional<glm::vec2> pointerPx, glm::vec2 w
 
 glm::vec3 Sensors::PointerAcceleration(std::optional<glm::vec2> pointerPx, glm::vec2 windowPx,
                                        float frameSeconds) {
-    glm::vec2 offset(0.0f); // -1..1 from the centre, y up
-    if (pointerPx && windowPx.x > 0.0f && windowPx.y > 0.0f) {
-        offset.x = std::clamp(pointerPx->x / windowPx.x * 2.0f - 1.0f, -1.0f, 1.0f);
-        offset.y = std::clamp(1.0f - pointerPx->y / windowPx.y * 2.0f, -1.0f, 1.0f);
-    }
-    const glm::vec3 posture(offset.x * kPointerRollG, -1.0f + offset.y * kPointerPitchG, 0.0f);
-    const float scale = frameSeconds > 0.0f ? kPointerReferenceSeconds / frameSeconds : 1.0f;
-    return posture * scale;
+    return DeviceTilt::PointerAcceleration(pointerPx, windowPx, frameSeconds);
 }
 
 glm::vec3 Sensors::AccelerometerToG(glm::vec3 metresPerSecondSquared) {
-    return -metresPerSecondSquared / kStandardGravity;
+    return DeviceTilt::AccelerometerToG(metresPerSecondSquared);
 }
 
 } // namespace wp
