@@ -9,6 +9,7 @@
 #include "platform/touch/Input.h"
 #include "platform/touch/DeviceTilt.h"
 #include "platform/host/WallpaperHost.h"
+#include "prefs/PreferenceKeys.h"
 #include "prefs/PreferenceXml.h"
 #include "render/GlApi.h"
 #include "render/Png.h"
@@ -238,13 +239,35 @@ void WebPage::StartScreenUi() {
 }
 
 bool WebPage::AnimationFrame(double timeMs) {
+    try {
+        return Frame(timeMs);
+    } catch (const std::exception& e) {
+        // Said where the user looks, never a canvas that silently stops.
+        running_ = false;
+        wp_page_status((std::string("The wallpaper stopped: ") + e.what()).c_str());
+        engine_->log().Error(e.what());
+        return false;
+    }
+}
+
+bool WebPage::Frame(double timeMs) {
+    // The context can be lost before the page hears of it: such a frame waits for the event.
+    if (!contextLost_ && emscripten_is_webgl_context_lost(context_))
+        return true;
     if (!visible_ || contextLost_) {
         running_ = false;
         return false;
     }
     if (framesLeft_ && *framesLeft_ == 0) {
-        running_ = false;
-        return false;
+        // A reproducible run holds its last frame: the same scene drawn again, not stepped.
+        drawn_ = false;
+        hooks_.render();
+        if (drawn_)
+            renderer_->Present(0);
+        DrawSettings();
+        ++framesDrawn_;
+        wp_frame_drawn(framesDrawn_);
+        return true;
     }
     // The frame-rate setting: the browser calls at the display's rate, the wallpaper draws at
     // its own, within a quarter of a display frame.
@@ -316,6 +339,24 @@ void WebPage::DrawSettings() {
         mouseHeld_ = false;
         releaseAfterFrame_ = false;
     }
+}
+
+bool WebPage::wallpaperVisible() const {
+    return engine_->host().isVisible();
+}
+
+std::string WebPage::PreferenceText(const std::string& key) const {
+    const PreferenceMap values = store_->Snapshot();
+    const auto it = values.find(key);
+    return it == values.end() ? std::string() : FormatPreferenceValue(it->second);
+}
+
+std::string WebPage::WidgetRect(const std::string& id) const {
+    const std::optional<SettingsScreen::Rect> r = screen_->WidgetRect(id);
+    if (!r)
+        return "";
+    return std::to_string(r->x / pixelRatio_) + " " + std::to_string(r->y / pixelRatio_) + " " +
+           std::to_string(r->width / pixelRatio_) + " " + std::to_string(r->height / pixelRatio_);
 }
 
 glm::vec2 WebPage::ToEnginePx(glm::vec2 cssPx) const {

@@ -43,6 +43,12 @@ public:
     int framesDrawn() const { return framesDrawn_; }
     bool settingsOpen() const { return screen_ && screen_->isOpen(); }
     int qualityStep() const { return quality_ ? quality_->step() : 0; }
+    bool wallpaperVisible() const;
+    // The stored value of key as the preference file writes it; "" when it holds none.
+    std::string PreferenceText(const std::string& key) const;
+    // Where the settings screen last drew a widget (see SettingsScreen::WidgetRect), in
+    // CSS pixels as "x y width height"; "" when it drew none.
+    std::string WidgetRect(const std::string& id) const;
 
     // Page events, from the browser's callbacks.
     void PointerDown(int button, glm::vec2 cssPx);
@@ -60,6 +66,7 @@ public:
     void ContextRestored();
 
 private:
+    bool Frame(double timeMs);
     void LoadPreferences(const PageOptions& options);
     void SavePreferences(const PreferenceMap& values);
     void StartDrawing();

@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -116,6 +117,16 @@ EMSCRIPTEN_KEEPALIVE int wp_settings_open() {
 }
 EMSCRIPTEN_KEEPALIVE int wp_quality_step() {
     return page ? page->qualityStep() : 0;
+}
+EMSCRIPTEN_KEEPALIVE int wp_wallpaper_visible() {
+    return page && page->wallpaperVisible() ? 1 : 0;
+}
+// Both return a string the caller frees.
+EMSCRIPTEN_KEEPALIVE char* wp_preference_text(const char* key) {
+    return strdup(page ? page->PreferenceText(key).c_str() : "");
+}
+EMSCRIPTEN_KEEPALIVE char* wp_widget_rect(const char* id) {
+    return strdup(page ? page->WidgetRect(id).c_str() : "");
 }
 // The page's own resize watcher (the device's pixel ratio changes without a resize event).
 EMSCRIPTEN_KEEPALIVE void wp_resized() {
