@@ -36,6 +36,8 @@ install(FILES ${WP_PACKAGING}/completions/_wallpaper
     DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES README.md CHANGELOG.md ${WP_PACKAGING}/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/livewallpaper)
+# The README points to the command reference beside it.
+install(FILES docs/commands.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/livewallpaper/docs)
 
 # --- Debian package: cpack -G DEB in the build directory --------------------------------------
 set(CPACK_GENERATOR DEB)

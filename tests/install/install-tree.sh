@@ -28,7 +28,8 @@ for case in "/usr /etc" "/usr/local /usr/local/etc"; do
         "$prefix/share/applications/livewallpaper-settings.desktop" \
         "$etc/xdg/autostart/livewallpaper.desktop" \
         "$prefix/lib/systemd/user/livewallpaper.service" \
-        "$prefix/share/doc/livewallpaper/README.md"; do
+        "$prefix/share/doc/livewallpaper/README.md" \
+        "$prefix/share/doc/livewallpaper/docs/commands.md"; do
         [ -s "$root$file" ] || fail "prefix $prefix: $file is missing or empty"
     done
     # Nothing of the build's own (static libraries, headers, tests) is installed.

@@ -434,10 +434,10 @@ TEST_F(PrefsCommandTest, KeyTableMatchesWhatTheSettingsComponentLoads) {
     }
 }
 
-TEST_F(PrefsCommandTest, ReadmeKeyTableStatesEveryKeysKindAndRange) {
-    // The README's row for each key: | `KEY` | kind | default | range | setting |
+TEST_F(PrefsCommandTest, CommandsDocKeyTableStatesEveryKeysKindAndRange) {
+    // docs/commands.md's row for each key: | `KEY` | kind | default | range | setting |
     std::map<std::string, std::vector<std::string>> rows;
-    std::istringstream readme(ReadFile(WP_README));
+    std::istringstream readme(ReadFile(WP_COMMANDS_DOC));
     for (std::string line; std::getline(readme, line);) {
         if (line.rfind("| `", 0) != 0)
             continue;
