@@ -323,6 +323,41 @@ TEST_F(RunControlTest, ThePowerAndTheSettingAreFollowedWhileRunning) {
     EXPECT_FALSE(control_->paused());
 }
 
+TEST_F(RunControlTest, TheLoopsSleepEndsForThePowerCheckOnlyWhenABatteryPauseCanEnd) {
+    struct Case {
+        const char* name;
+        bool onBattery;
+        bool userPaused;
+        bool visible;
+        bool wakes;
+    };
+    const Case cases[] = {
+        {"paused on battery", true, false, true, true},
+        {"on mains", false, false, true, false},
+        {"paused by the user too", true, true, true, false},
+        {"hidden", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({{kOnBatteryKey, std::string("2")}});
+        SetPower(c.onBattery);
+        visible_ = c.visible;
+        control_->Poll();
+        if (c.userPaused)
+            control_->Handle("pause");
+        LoopWait wait;
+        control_->AddWakeSources(wait);
+        EXPECT_EQ(wait.until.has_value(), c.wakes);
+        // An earlier end of the wait stays.
+        const auto early = RunControl::Clock::now() - std::chrono::hours(1);
+        wait.until = early;
+        control_->AddWakeSources(wait);
+        EXPECT_EQ(wait.until, early);
+        control_.reset();
+        session_.reset();
+    }
+}
+
 TEST_F(RunControlTest, ABadBatterySettingIsReportedOnceAndRunsAsUsual) {
     Start({{kOnBatteryKey, std::string("9")}, {kBatteryFrameRateKey, std::string("0")}});
     SetPower(true);
