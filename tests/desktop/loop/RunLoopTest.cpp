@@ -169,6 +169,38 @@ TEST_F(RunLoopTest, FramesFollowTheTargetRateAndTheServicesLimit) {
     }
 }
 
+TEST_F(RunLoopTest, ADisplayThatStepsTheLoopEveryRefreshGetsTheTargetRate) {
+    struct Case {
+        const char* name;
+        int engineFps;
+        double expected;
+    };
+    // A 60 Hz display whose calls come early or late by up to 0.4 ms, as a browser's
+    // animation frames do: a frame due a hair after a call runs at the next one, and the
+    // schedule settles behind the calls instead of skipping every other one.
+    const Case cases[] = {
+        {"60 on 60 Hz", 60, 60},
+        {"30 on 60 Hz", 30, 30},
+        {"24 on 60 Hz", 24, 24},
+        {"above the display's rate: every refresh", 90, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.engine().SetTargetFrameRate(c.engineFps);
+        const Clock::time_point start = now_;
+        std::int64_t before = 0;
+        for (int refresh = 0; refresh < 11 * 60; ++refresh) {
+            if (refresh == 60)
+                before = frames(); // settled
+            const auto jitter = std::chrono::microseconds((refresh * 7919 % 9 - 4) * 100);
+            now_ = start + refresh * std::chrono::microseconds(16'667) + jitter;
+            loop_.Step();
+        }
+        EXPECT_NEAR(static_cast<double>(frames() - before) / 10.0, c.expected, 0.5);
+        now_ += 1s;
+    }
+}
+
 TEST_F(RunLoopTest, AFrameTheDisplayHoldsWaitsForIt) {
     loop_.Step();
     const std::int64_t before = frames();
