@@ -225,7 +225,56 @@ private:
     std::future<Drawing> made_;
 };
 
+std::string Gigabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    return text;
+}
+
+// MemAvailable and SwapFree of /proc/meminfo; nullopt where it cannot be read.
+std::optional<std::uint64_t> AvailableMemoryBytes() {
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (file == nullptr)
+        return std::nullopt;
+    std::optional<std::uint64_t> available;
+    std::uint64_t swap = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
+            available = kib * 1024;
+        else if (std::sscanf(line, "SwapFree: %llu kB", &kib) == 1)
+            swap = kib * 1024;
+    }
+    std::fclose(file);
+    if (!available)
+        return std::nullopt;
+    return *available + swap;
+}
+
 } // namespace
+
+std::uint64_t RenderPeakBytes(glm::ivec2 size) {
+    constexpr std::uint64_t kBaseBytes = 100'000'000;
+    constexpr std::uint64_t kBytesPerPixel = 10;
+    return kBaseBytes + kBytesPerPixel * static_cast<std::uint64_t>(std::max(size.x, 0)) *
+                            static_cast<std::uint64_t>(std::max(size.y, 0));
+}
+
+std::optional<RenderMemoryNote> CheckRenderMemory(glm::ivec2 size,
+                                                  std::optional<std::uint64_t> availableBytes) {
+    constexpr std::uint64_t kSayFromBytes = 1'000'000'000;
+    const std::uint64_t peak = RenderPeakBytes(size);
+    const std::string sizeText = std::to_string(size.x) + "x" + std::to_string(size.y);
+    if (availableBytes && peak > *availableBytes)
+        return RenderMemoryNote{"--size " + sizeText + " takes about " + Gigabytes(peak) +
+                                    " of memory and " + Gigabytes(*availableBytes) +
+                                    " is available; give a smaller --size",
+                                true};
+    if (peak >= kSayFromBytes)
+        return RenderMemoryNote{sizeText + " takes about " + Gigabytes(peak) + " of memory", false};
+    return std::nullopt;
+}
 
 int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostream& err) {
     const auto fail = [&err](int code, const std::string& what) {
@@ -260,6 +309,12 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
         kind = KindOf(request.out);
     } catch (const std::invalid_argument& e) {
         return fail(kUsage, e.what());
+    }
+    // Said before a render that takes gigabytes; one that cannot fit does not start.
+    if (const auto note = CheckRenderMemory(request.size, AvailableMemoryBytes())) {
+        if (note->refuse)
+            return fail(kFailure, note->text);
+        err << "wallpaper render: " << note->text << '\n';
     }
 
     // Every thread allocates from the one heap. A thread of its own would grow its own heap

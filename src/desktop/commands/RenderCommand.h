@@ -5,9 +5,12 @@
 
 #include "desktop/session/CommandCommon.h"
 
+#include <glm/vec2.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace CLI {
@@ -40,9 +43,24 @@ struct RenderRequest : HeadlessRequest {
     bool endProcessWhenDone = false;
 };
 
+// The memory a render of size takes at its peak, in bytes: 100 MB and 10 bytes a pixel, as
+// measured with Mesa's llvmpipe (1080x1920 119 MB, 8192x8192 795 MB, 16384x16384 2.77 GB).
+std::uint64_t RenderPeakBytes(glm::ivec2 size);
+
+// What to say before a render of size, given the memory there is (MemAvailable and free
+// swap; nullopt: not known): nothing below a gigabyte; above, what it takes; beyond what
+// there is, why it does not start.
+struct RenderMemoryNote {
+    std::string text;
+    bool refuse = false;
+};
+std::optional<RenderMemoryNote> CheckRenderMemory(glm::ivec2 size,
+                                                  std::optional<std::uint64_t> availableBytes);
+
 // Runs one request. Returns 0 on success, 2 for bad usage (a bad option value, an unreadable
-// or invalid scene, preference or events file) and 1 for failures (no GL, a frame the GL
-// cannot hold, ffmpeg missing or failing, an output that cannot be written). The summary
+// or invalid scene, preference or events file, a missing directory) and 1 for failures (no
+// GL, a size that does not fit in memory, a frame the GL cannot hold, ffmpeg missing or
+// failing, an output that cannot be written). The summary
 // goes to out, diagnostics and the engine's warnings and errors to err.
 //
 // The warm-up runs after the events of frame 0 and draws nothing; the events file's frame N

@@ -181,6 +181,45 @@ protected:
     test::PreferenceTestDir dir;
 };
 
+TEST(RenderMemoryTest, SaysWhatASizeTakesFromAGigabyteAndRefusesWhatDoesNotFit) {
+    constexpr std::uint64_t kGB = 1'000'000'000;
+    struct Case {
+        glm::ivec2 size;
+        std::optional<std::uint64_t> available;
+        const char* text; // nullptr: nothing said
+        bool refuse;
+    };
+    const Case cases[] = {
+        {{1080, 1920}, 16 * kGB, nullptr, false},
+        {{8192, 8192}, 16 * kGB, nullptr, false},
+        {{10000, 10000}, 16 * kGB, "10000x10000 takes about 1.1 GB of memory", false},
+        {{16384, 16384}, std::nullopt, "16384x16384 takes about 2.8 GB of memory", false},
+        {{16384, 16384},
+         2 * kGB,
+         "--size 16384x16384 takes about 2.8 GB of memory and 2.0 GB is available; give a "
+         "smaller --size",
+         true},
+        {{4096, 4096}, kGB / 10, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.x) + "x" + std::to_string(c.size.y));
+        const auto note = CheckRenderMemory(c.size, c.available);
+        if (c.text == nullptr && !c.refuse) {
+            EXPECT_FALSE(note) << note->text;
+            continue;
+        }
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->refuse, c.refuse);
+        if (c.text != nullptr) {
+            EXPECT_EQ(note->text, c.text);
+        }
+    }
+    // The measured peaks the estimate stands on, within a tenth.
+    EXPECT_NEAR(static_cast<double>(RenderPeakBytes({1080, 1920})), 122e6, 12e6);
+    EXPECT_NEAR(static_cast<double>(RenderPeakBytes({8192, 8192})), 795e6, 80e6);
+    EXPECT_NEAR(static_cast<double>(RenderPeakBytes({16384, 16384})), 2766e6, 277e6);
+}
+
 TEST(RenderSizeTest, ParsesWidthByHeightAndRejectsTheRest) {
     EXPECT_EQ(ParseSizeText("1080x1920"), glm::ivec2(1080, 1920));
     EXPECT_EQ(ParseSizeText("1X16384"), glm::ivec2(1, 16384));
