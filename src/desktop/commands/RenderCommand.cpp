@@ -22,6 +22,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -94,6 +95,35 @@ void EndProcessNow(std::ostream& out, std::ostream& err) {
     std::_Exit(0);
 }
 
+// SIGINT and SIGTERM during a render end it between frames, so that what was written can be
+// said and a cut video never takes the final name. A second one ends the process at once.
+volatile std::sig_atomic_t gInterrupt = 0;
+
+class RenderInterrupt {
+public:
+    RenderInterrupt() {
+        gInterrupt = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int signal) { gInterrupt = signal; };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        ::sigaction(SIGINT, &action, &previousInt_);
+        ::sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~RenderInterrupt() {
+        ::sigaction(SIGINT, &previousInt_, nullptr);
+        ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    RenderInterrupt(const RenderInterrupt&) = delete;
+    RenderInterrupt& operator=(const RenderInterrupt&) = delete;
+
+    int signal() const { return gInterrupt; }
+
+private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
 std::filesystem::path FramePath(const std::filesystem::path& dir, std::int64_t index) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(index));
@@ -126,11 +156,29 @@ public:
         }
     }
 
+    // A video is written under a name that says it is partial until its last frame is in.
+    ~FrameSink() {
+        if (!video_)
+            return;
+        video_.reset();
+        std::error_code ec;
+        std::filesystem::remove(PartialVideo(), ec);
+    }
+    FrameSink(const FrameSink&) = delete;
+    FrameSink& operator=(const FrameSink&) = delete;
+
     // Starts the video encoder, once there is something to draw with.
     void Start() {
         if (kind_ == OutputKind::Video)
-            video_ = std::make_unique<VideoEncoder>(out_, size_.x, size_.y, 1.0 / dtSeconds_,
-                                                    videoProgram_);
+            video_ = std::make_unique<VideoEncoder>(PartialVideo(), size_.x, size_.y,
+                                                    1.0 / dtSeconds_, videoProgram_);
+    }
+
+    // clip.mp4 -> clip.partial.mp4, beside it.
+    std::filesystem::path PartialVideo() const {
+        std::filesystem::path partial = out_;
+        partial.replace_filename(out_.stem().string() + ".partial" + out_.extension().string());
+        return partial;
     }
 
     bool everyFrame() const { return kind_ != OutputKind::Png; }
@@ -145,17 +193,59 @@ public:
         ++written_;
     }
 
-    // A video with no frame is dropped rather than left as an empty or broken file.
+    // A video with no frame is dropped rather than left as an empty or broken file; a
+    // whole one takes its name.
     void Finish() {
         if (!video_)
             return;
         if (written_ > 0) {
             video_->Finish();
+            video_.reset();
+            std::error_code ec;
+            std::filesystem::rename(PartialVideo(), out_, ec);
+            if (ec)
+                throw std::runtime_error("cannot name the video " + out_.string() + ": " +
+                                         ec.message());
             return;
         }
         video_.reset();
         std::error_code ec;
-        std::filesystem::remove(out_, ec);
+        std::filesystem::remove(PartialVideo(), ec);
+    }
+
+    // The render stops before its last frame: what stays, said for the user. A video so far
+    // is closed whole under its partial name; the final name is never written.
+    std::string Interrupted() {
+        const std::string count =
+            std::to_string(written_) + (written_ == 1 ? " frame" : " frames");
+        switch (kind_) {
+        case OutputKind::Png:
+            return "nothing written (" + out_.string() + " is written after the last frame)";
+        case OutputKind::Frames:
+            if (written_ == 0)
+                return "no frame written to " + out_.string();
+            return out_.string() + " holds the " + count + " written, " +
+                   FramePath(out_, 0).filename().string() + " to " +
+                   FramePath(out_, written_ - 1).filename().string();
+        case OutputKind::Video:
+            break;
+        }
+        const std::filesystem::path partial = PartialVideo();
+        std::string kept;
+        if (video_ && written_ > 0) {
+            try {
+                video_->Finish();
+                kept = "the first " + count + " are in " + partial.string() + "; ";
+            } catch (const std::runtime_error& e) {
+                kept = std::string("the video so far is lost (") + e.what() + "); ";
+            }
+        }
+        if (kept.empty() || kept.rfind("the first", 0) != 0) {
+            std::error_code ec;
+            std::filesystem::remove(partial, ec);
+        }
+        video_.reset();
+        return kept + out_.string() + " was not written";
     }
 
     std::string Summary() const {
@@ -337,13 +427,26 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
                                 ": has no active camera to render through");
 
     try {
+        RenderInterrupt interrupt;
         FrameSink sink(kind, request.out, request.size, request.dtSeconds, request.videoProgram);
         ProgressBar progress = ProgressBar::ForStandardError(warmupSteps + request.frames);
+        const auto interrupted = [&](std::int64_t framesDone) {
+            progress.Finish();
+            const int signal = interrupt.signal();
+            err << "wallpaper render: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                << (framesDone == 0 ? std::string(" before the first frame")
+                                    : " after " + std::to_string(framesDone) + " of " +
+                                          std::to_string(request.frames) + " frames")
+                << "; " << sink.Interrupted() << '\n';
+            return 128 + signal;
+        };
         // The events before the first frame set the scene up, so the warm-up already runs
         // the theme they choose; the warm-up itself draws nothing.
         if (start->script)
             start->script->ApplyDue(0, session);
         for (std::int64_t i = 0; i < warmupSteps; ++i) {
+            if (interrupt.signal() != 0)
+                return interrupted(0);
             session.Step(request.dtSeconds);
             progress.Update(i + 1);
         }
@@ -372,6 +475,8 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
         };
 
         for (std::int64_t i = 0; i < request.frames; ++i) {
+            if (interrupt.signal() != 0)
+                return interrupted(i);
             if (start->script && i > 0)
                 start->script->ApplyDue(i, session);
             session.Step(request.dtSeconds, hooks);

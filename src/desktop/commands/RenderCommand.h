@@ -27,8 +27,9 @@ inline constexpr std::int64_t kMaxWarmupSteps = 1'000'000;
 // Of the shared options, size is the image's size too.
 struct RenderRequest : HeadlessRequest {
     // FILE.png: the last frame; DIR/ (a trailing slash or an existing directory): every
-    // frame as DIR/frame-00000.png, ... (the directory is created when missing); FILE.mp4:
-    // a video at 1 / dtSeconds frames per second.
+    // frame as DIR/frame-00000.png, ... (DIR is created when missing, its parent must
+    // exist); FILE.mp4: a video at 1 / dtSeconds frames per second, written as
+    // FILE.partial.mp4 until its last frame is in.
     std::filesystem::path out;
     std::int64_t frames = 120; // frames to write, 1 or more
     // Seconds the scene runs, in steps of dtSeconds, before the first written frame: long
@@ -57,7 +58,8 @@ struct RenderMemoryNote {
 std::optional<RenderMemoryNote> CheckRenderMemory(glm::ivec2 size,
                                                   std::optional<std::uint64_t> availableBytes);
 
-// Runs one request. Returns 0 on success, 2 for bad usage (a bad option value, an unreadable
+// Runs one request. SIGINT or SIGTERM ends it between frames with 128 + the signal, saying
+// on err what was written. Returns 0 on success, 2 for bad usage (a bad option value, an unreadable
 // or invalid scene, preference or events file, a missing directory) and 1 for failures (no
 // GL, a size that does not fit in memory, a frame the GL cannot hold, ffmpeg missing or
 // failing, an output that cannot be written). The summary

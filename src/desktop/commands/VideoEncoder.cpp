@@ -77,9 +77,16 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& path, int widthPx, int h
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    // A group of its own: Ctrl-C in the terminal reaches the render, which ends the video
+    // itself, rather than cutting the encoder off mid-file.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
     const int error =
-        ::posix_spawnp(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawnp(&pid, program_.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[0]);
     if (error != 0) {
