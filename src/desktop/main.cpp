@@ -12,6 +12,7 @@
 #include "desktop/commands/RenderCommand.h"
 #include "desktop/commands/ManualPage.h"
 #include "desktop/control/ControlCommand.h"
+#include "desktop/display/wayland/WaylandLog.h"
 #include "desktop/run/RunCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -27,6 +28,8 @@ constexpr int kFailure = 1;
 
 int main(int argc, char** argv) {
     wp::InstallCrashReport();
+    // Every line the program prints is its own, libwayland's too.
+    wp::RouteWaylandLog(std::cerr, "wallpaper: Wayland: ");
     CLI::App app{"An animated particle-trail live wallpaper", "wallpaper"};
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("wallpaper ") + WP_VERSION);

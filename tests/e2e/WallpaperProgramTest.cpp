@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -61,17 +63,20 @@ struct Result {
     std::string out, err;
 };
 
+// Environment variables to set, or with nullopt to take away, for one run.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
 // Runs the program with its output in files (no pipe to fill up) and configuration and
 // runtime folders of its own, so the user's settings and running wallpapers are never in reach.
-Result RunWallpaper(const std::vector<std::string>& args) {
+Result RunWallpaper(const std::vector<std::string>& args, const EnvChanges& changes = {}) {
     const TempDir io;
     const std::string outPath = (io.path() / "out").string();
     const std::string errPath = (io.path() / "err").string();
-    const std::string config = "XDG_CONFIG_HOME=" + (io.path() / "config").string();
+    const std::string config = (io.path() / "config").string();
     const fs::path runtimeDir = io.path() / "runtime";
     fs::create_directory(runtimeDir);
     fs::permissions(runtimeDir, fs::perms::owner_all);
-    const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir.string();
+    const std::string runtime = runtimeDir.string();
 
     std::vector<std::string> argStore{WP_WALLPAPER_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
@@ -79,10 +84,18 @@ Result RunWallpaper(const std::vector<std::string>& args) {
     for (std::string& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStore{config, runtime};
+    EnvChanges env{{"XDG_CONFIG_HOME", config}, {"XDG_RUNTIME_DIR", runtime}};
+    for (const auto& [name, value] : changes)
+        env[name] = value;
+    std::vector<std::string> envStore;
+    for (const auto& [name, value] : env) {
+        if (value)
+            envStore.push_back(name + "=" + *value);
+    }
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry(*e);
-        if (!entry.starts_with("XDG_CONFIG_HOME=") && !entry.starts_with("XDG_RUNTIME_DIR="))
+        const std::string name(entry.substr(0, entry.find('=')));
+        if (env.count(name) == 0)
             envStore.emplace_back(entry);
     }
     std::vector<char*> envp;
@@ -289,6 +302,40 @@ TEST(WallpaperProgramTest, BadUsageExitsWithTwoAndSaysWhy) {
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+// With no display to reach, every line said is the program's own, naming the command, and
+// none comes from the libraries it would have shown the wallpaper with.
+TEST(WallpaperProgramTest, WithoutADisplayEveryLineIsOurs) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string waylandDisplay; // empty: unset
+        std::string prefix;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"run"}, "", "wallpaper run: ", "no display to show the wallpaper on"},
+        {{"run"}, "wayland-none", "wallpaper run: ", "no display to show the wallpaper on"},
+        {{"run", "--desktop"}, "wayland-none", "wallpaper run: ",
+         "cannot connect to the Wayland compositor wayland-none: XDG_RUNTIME_DIR"},
+        {{"outputs"}, "wayland-none", "wallpaper outputs: ",
+         "cannot connect to the Wayland compositor wayland-none: XDG_RUNTIME_DIR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.waylandDisplay);
+        EnvChanges env{{"XDG_RUNTIME_DIR", std::nullopt}, {"DISPLAY", std::nullopt},
+                       {"WAYLAND_SOCKET", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt},
+                       {"WAYLAND_DISPLAY", std::nullopt}};
+        if (!c.waylandDisplay.empty())
+            env["WAYLAND_DISPLAY"] = c.waylandDisplay;
+        const Result r = RunWallpaper(c.args, env);
+        EXPECT_EQ(r.code, 1);
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.rfind(c.prefix + c.says, 0), 0u) << r.err;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind(c.prefix, 0), 0u) << line;
     }
 }
 

@@ -1,7 +1,10 @@
 #include "desktop/display/SdlLibrary.h"
 
+#include "desktop/display/wayland/WaylandLog.h"
+
 #include <SDL.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -30,17 +33,31 @@ SdlLibrary::SdlLibrary(Use use) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Mouse and touch stay apart: the touch package makes a finger of the mouse itself.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const char* noDisplay = "no display to show the wallpaper on (set DISPLAY or "
+                            "WAYLAND_DISPLAY); `wallpaper render` draws frames without one";
+    const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    // SDL tries Wayland even where it cannot work, and libwayland then says so on standard
+    // error before our own message: there X11 alone is tried.
+    const char* x11 = std::getenv("DISPLAY");
+    const bool x11Only = !driverChosen && !WaylandUnreachableReason().empty();
+    if (x11Only) {
+        if (x11 == nullptr || x11[0] == '\0')
+            throw std::runtime_error(noDisplay);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     // Without sensors the pointer stands in for the tilt.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR) != 0 &&
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (x11Only)
+            throw std::runtime_error(std::string("cannot open the X display ") + x11);
         throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+    }
     // With no display SDL falls back to drivers that show nothing; a wallpaper nobody sees
     // would only burn CPU, unless someone asked for exactly that.
     const std::string driver = SDL_GetCurrentVideoDriver();
-    if ((driver == "offscreen" || driver == "dummy") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+    if ((driver == "offscreen" || driver == "dummy") && !driverChosen) {
         SDL_Quit();
-        throw std::runtime_error("no display to show the wallpaper on (set DISPLAY or "
-                                 "WAYLAND_DISPLAY); `wallpaper render` draws frames without one");
+        throw std::runtime_error(noDisplay);
     }
 }
 

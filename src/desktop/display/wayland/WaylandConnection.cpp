@@ -1,6 +1,7 @@
 #include "desktop/display/wayland/WaylandConnection.h"
 
 #include "desktop/display/wayland/LayerShellProtocol.h"
+#include "desktop/display/wayland/WaylandLog.h"
 #include "xdg-output-client.h"
 
 #include <wayland-client.h>
@@ -106,12 +107,15 @@ glm::ivec2 OutputSizeAsTurned(glm::ivec2 modePx, std::int32_t transform) {
 }
 
 WaylandConnection::WaylandConnection() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const std::string what =
+        std::string("cannot connect to the Wayland compositor ") + (name ? name : "wayland-0");
+    // libwayland would say this on standard error itself, before our own message.
+    if (const std::string why = WaylandUnreachableReason(); !why.empty())
+        throw std::runtime_error(what + ": " + why);
     display_ = wl_display_connect(nullptr);
-    if (display_ == nullptr) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        throw std::runtime_error(std::string("cannot connect to the Wayland compositor ") +
-                                 (name ? name : "wayland-0") + ": " + std::strerror(errno));
-    }
+    if (display_ == nullptr)
+        throw std::runtime_error(what + ": " + std::strerror(errno));
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     Roundtrip(); // the globals
