@@ -4,6 +4,7 @@
 #include "desktop/display/Sensors.h"
 #include "desktop/display/StopSignals.h"
 #include "desktop/display/wayland/LayerBackground.h"
+#include "desktop/display/wayland/SwayWindows.h"
 #include "desktop/display/wayland/WaylandConnection.h"
 #include "desktop/display/wayland/WaylandSeat.h"
 
@@ -26,8 +27,8 @@ LayerBackgroundSurface::LayerBackgroundSurface(SdlLibrary& sdl, WaylandConnectio
                                                LayerBackground& background, WaylandSeat& seat,
                                                Sensors& sensors, StopSignals& signals,
                                                WallpaperHost& host, Input& input)
-    : sdl_(sdl), connection_(connection), background_(background), seat_(seat),
-      sensors_(sensors), signals_(signals), input_(input), beside_(host) {}
+    : sdl_(sdl), connection_(connection), background_(background), seat_(seat), sensors_(sensors),
+      signals_(signals), input_(input), beside_(host) {}
 
 LayerBackgroundSurface::~LayerBackgroundSurface() {
     // What ends after the surface (the renderer is made before it and ends after) frees its
@@ -42,6 +43,8 @@ void LayerBackgroundSurface::TakeNews(SurfaceListener& listener) {
         listener.Quit();
         return;
     }
+    if (sway_)
+        sway_->Drain();
     if (background_.TakeFrameDone())
         watch_.Arrived();
     if (background_.TakeResize()) {
@@ -55,7 +58,8 @@ void LayerBackgroundSurface::TakeNews(SurfaceListener& listener) {
 }
 
 bool LayerBackgroundSurface::Seen(LoopClock::time_point now, int targetFps) const {
-    return watch_.Visible(now, targetFps);
+    // The compositor shows the surface and no windows hide it.
+    return watch_.Visible(now, targetFps) && !(sway_ && sway_->Covered());
 }
 
 std::optional<LoopClock::time_point>
@@ -113,6 +117,8 @@ void LayerBackgroundSurface::Wait(const LoopWait& wait) {
     waitFds_.push_back({signals_.fd(), POLLIN, 0});
     for (const int fd : wait.readFds)
         waitFds_.push_back({fd, POLLIN, 0});
+    if (sway_ && sway_->fd() >= 0)
+        waitFds_.push_back({sway_->fd(), POLLIN, 0});
     connection_.Wait(timeoutMs, waitFds_);
     ServeSettingsWindow();
 }
@@ -125,4 +131,3 @@ void LayerBackgroundSurface::ServeSettingsWindow() {
 }
 
 } // namespace wp
-

@@ -20,6 +20,7 @@ class LayerBackground;
 class SdlLibrary;
 class Sensors;
 class StopSignals;
+class SwayWindows;
 class WaylandConnection;
 class WaylandSeat;
 
@@ -46,6 +47,9 @@ public:
     void SetSettingsNotice(const std::string& notice) override { beside_.SetNotice(notice); }
     void Wait(const LoopWait& wait) override;
 
+    // sway's windows, which tell when tiled windows hide the output; nullptr elsewhere.
+    void FollowSwayWindows(SwayWindows* sway) { sway_ = sway; }
+
 private:
     // The settings window's events and one frame of it; the background's context is made
     // current again afterwards, as SDL leaves its own.
@@ -60,6 +64,7 @@ private:
     RunInput input_;
     FrameCallbackWatch watch_;
     SettingsBeside beside_;
+    SwayWindows* sway_ = nullptr;
     std::vector<pollfd> waitFds_; // the signals' and the loop's, for one wait
 };
 

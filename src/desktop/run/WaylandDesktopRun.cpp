@@ -2,12 +2,14 @@
 
 #include "desktop/cli/ExitStatus.h"
 #include "desktop/control/ControlCommand.h"
+#include "desktop/control/ControlPaths.h"
 #include "desktop/display/Outputs.h"
 #include "desktop/display/SdlLibrary.h"
 #include "desktop/display/Sensors.h"
 #include "desktop/display/StopSignals.h"
 #include "desktop/display/wayland/LayerBackground.h"
 #include "desktop/display/wayland/LayerShellSupport.h"
+#include "desktop/display/wayland/SwayWindows.h"
 #include "desktop/display/wayland/WaylandConnection.h"
 #include "desktop/display/wayland/WaylandSeat.h"
 #include "desktop/run/LayerBackgroundSurface.h"
@@ -16,6 +18,12 @@
 #include "desktop/run/RunOnSurface.h"
 #include "desktop/run/RunScene.h"
 #include "desktop/session/Session.h"
+#include "desktop/supervise/DesktopNotification.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <memory>
 #include <ostream>
@@ -28,6 +36,28 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kFailure = 1;
+
+constexpr const char* kSwaybgCovers =
+    "sway's own background program (swaybg, started for the `output * bg ...` line of its "
+    "config) draws over this wallpaper, so the screen shows that instead; to see the "
+    "wallpaper, add `swaybg_command -` to sway's config (~/.config/sway/config) and run "
+    "`swaymsg reload`";
+
+// Said on standard error, and once a login as a notification when nobody reads it (a
+// wallpaper started at login).
+void SayWhatCovers(std::ostream& err) {
+    err << "wallpaper run: " << kSwaybgCovers << '\n';
+    if (::isatty(STDERR_FILENO) == 1)
+        return;
+    try {
+        const std::filesystem::path dir = ControlDirectory(std::getenv("XDG_RUNTIME_DIR"));
+        PrepareControlDirectory(dir);
+        SendDesktopNotificationOnce(
+            dir, "swaybg-covers", "Live wallpaper: sway's own background covers it", kSwaybgCovers);
+    } catch (const std::runtime_error&) {
+        // No private folder to remember it in: standard error has said it.
+    }
+}
 
 } // namespace
 
@@ -59,6 +89,7 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         }
         const WaylandOutput* output = nullptr;
         bool openSettings = request.settings;
+        bool firstOutput = true; // speaks for the whole desktop
         if (request.output) {
             output = connection.FindOutput(*request.output);
             if (output == nullptr)
@@ -68,7 +99,8 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
             // One settings screen for the whole desktop.
             const std::vector<OutputInfo> outputs = connection.Outputs();
             const OutputInfo* first = SettingsMonitor(outputs);
-            openSettings = openSettings && first != nullptr && first->name == *request.output;
+            firstOutput = first != nullptr && first->name == *request.output;
+            openSettings = openSettings && firstOutput;
         }
         // Signals are caught from here on, before any thread (the GL driver's) starts.
         StopSignals signals;
@@ -91,6 +123,10 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
             return fail(kUsage, scene.usageError);
         LayerBackgroundSurface surface(sdl, connection, background, seat, sensors, signals,
                                        scene.session->host(), scene.session->engine().input());
+        const std::unique_ptr<SwayWindows> sway = SwayWindows::Connect(request.output.value_or(""));
+        if (sway && firstOutput && sway->ConfigStartsBackground())
+            SayWhatCovers(err);
+        surface.FollowSwayWindows(sway.get());
         RunOnSurface(surface, scene,
                      {std::move(claim.socket), request.output, request.notice, openSettings}, err);
     } catch (const std::exception& e) {

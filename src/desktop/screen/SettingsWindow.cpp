@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace wp {
 
@@ -80,13 +81,18 @@ SettingsWindow::SettingsWindow(WallpaperHost& host, const SettingsScreenPage& pa
     const glm::ivec2 room = glm::max(centreOnSizePx * 9 / 10, glm::ivec2(320, 400));
     const glm::ivec2 size = glm::min(kPreferredSize, room);
     const glm::ivec2 corner = centreOnPx + (centreOnSizePx - size) / 2;
+    // A Wayland client cannot place its window, and a tiling compositor tiles it to the
+    // whole screen unless it has one fixed size (its least and largest sizes equal), which
+    // such compositors float at that size in the middle.
+    const bool fixedSize = std::string_view(SDL_GetCurrentVideoDriver()) == "wayland";
     window_ = SDL_CreateWindow("Live wallpaper settings", corner.x, corner.y, size.x, size.y,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                   SDL_WINDOW_HIDDEN);
+                               SDL_WINDOW_OPENGL | (fixedSize ? 0u : Uint32{SDL_WINDOW_RESIZABLE}) |
+                                   SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, previousType ? previousType->c_str() : nullptr);
     if (!window_)
         throw std::runtime_error(std::string("cannot open the settings window: ") + SDL_GetError());
     id_ = SDL_GetWindowID(window_);
+    fixedSize_ = fixedSize ? size : glm::ivec2(0);
 
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
@@ -114,6 +120,10 @@ void SettingsWindow::Open(const SettingsScreenPage& page) {
     screen_.Open(page);
     closed_ = false;
     SDL_ShowWindow(window_);
+    if (fixedSize_.x > 0) {
+        SDL_SetWindowMinimumSize(window_, fixedSize_.x, fixedSize_.y);
+        SDL_SetWindowMaximumSize(window_, fixedSize_.x, fixedSize_.y);
+    }
     SDL_RaiseWindow(window_);
 }
 

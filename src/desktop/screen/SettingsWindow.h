@@ -59,6 +59,7 @@ private:
     std::unique_ptr<ImGuiLayer> imgui_;
     SettingsScreen screen_;
     bool closed_ = false;
+    glm::ivec2 fixedSize_{0, 0};
 };
 
 } // namespace wp
