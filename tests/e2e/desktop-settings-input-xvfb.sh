@@ -20,8 +20,6 @@ if [ "$monitors" -eq 2 ]; then
     xrandr --setmonitor right 1024/270x768/203+1024+0 none >/dev/null ||
         fail "xrandr cannot set the right monitor"
 fi
-mkdir -m 0700 "$tmp/run"
-export XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/config"
 start_desktop_session
 prefs="$tmp/prefs.xml"
 write_quick_prefs "$prefs"
