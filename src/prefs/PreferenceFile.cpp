@@ -3,6 +3,7 @@
 #include "prefs/PreferenceDirectory.h"
 #include "prefs/PreferenceFileRead.h"
 #include "prefs/PreferenceXml.h"
+#include "prefs/RenameNoReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,6 +74,7 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path) {
     ThrowIo(path, "follow the symlinks of", path, ELOOP);
 }
 
+#if defined(__linux__)
 // Interrupts a blocked flock at its deadline; does nothing else.
 extern "C" void OnLockDeadline(int) {}
 
@@ -136,6 +138,21 @@ int LockWithin(int fd, std::chrono::milliseconds timeout) {
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return result;
 }
+#else
+// No timers aimed at one thread here (a browser's file system, which one process uses): the
+// lock is polled until the deadline.
+int LockWithin(int fd, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return errno;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return EWOULDBLOCK;
+        ::usleep(1000);
+    }
+    return 0;
+}
+#endif
 
 // Holds flock on "<target>.lock" while it lives: one writer at a time, across processes.
 class WriteLock {
@@ -608,7 +625,7 @@ std::filesystem::path PreferenceFile::MoveAside(const std::filesystem::path& tar
         const std::filesystem::path aside = n == 0 ? stem : stem + "-" + std::to_string(n);
         // Never replaces an earlier copy: renameat2 refuses, and link does where the file
         // system lacks renameat2.
-        int rc = ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        int rc = RenameNoReplace(target.c_str(), aside.c_str());
         if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
             rc = ::link(target.c_str(), aside.c_str());
             if (rc == 0 && ::unlink(target.c_str()) != 0) {

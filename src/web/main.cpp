@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -32,16 +33,16 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
     const glm::vec2 at = Css(event->targetX, event->targetY);
     switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-        page->PointerDown(event->button, at);
+        page->surface().PointerDown(event->button, at);
         break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-        page->PointerUp(event->button, at);
+        page->surface().PointerUp(event->button, at);
         break;
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        page->PointerMove(at);
+        page->surface().PointerMove(at);
         break;
     case EMSCRIPTEN_EVENT_MOUSELEAVE:
-        page->PointerLeft();
+        page->surface().PointerLeft();
         break;
     default:
         return EM_FALSE;
@@ -59,11 +60,11 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void*) {
         const glm::vec2 at = Css(t.targetX, t.targetY);
         const int id = static_cast<int>(t.identifier);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART)
-            page->FingerDown(id, at);
+            page->surface().FingerDown(id, at);
         else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE)
-            page->FingerMove(id, at);
+            page->surface().FingerMove(id, at);
         else
-            page->FingerUp(id, at);
+            page->surface().FingerUp(id, at);
     }
     return EM_TRUE;
 }
@@ -72,7 +73,7 @@ EM_BOOL OnWheel(int, const EmscriptenWheelEvent* event, void*) {
     const double lines = event->deltaMode == DOM_DELTA_PIXEL  ? event->deltaY / 40.0
                          : event->deltaMode == DOM_DELTA_PAGE ? event->deltaY * 10.0
                                                               : event->deltaY;
-    page->Wheel(static_cast<float>(-lines));
+    page->surface().Wheel(static_cast<float>(-lines));
     return EM_TRUE;
 }
 
@@ -81,12 +82,12 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     const int code = key == "Escape" ? 27 : key == "ContextMenu" ? 319 : 0;
     if (code == 0 || event->repeat)
         return EM_FALSE;
-    page->Key(code, type == EMSCRIPTEN_EVENT_KEYDOWN);
+    page->surface().Key(code, type == EMSCRIPTEN_EVENT_KEYDOWN);
     return EM_TRUE;
 }
 
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
-    page->Resized();
+    page->surface().SizeMayHaveChanged();
     return EM_FALSE;
 }
 
@@ -125,13 +126,20 @@ EMSCRIPTEN_KEEPALIVE int wp_wallpaper_visible() {
 EMSCRIPTEN_KEEPALIVE char* wp_preference_text(const char* key) {
     return strdup(page ? page->PreferenceText(key).c_str() : "");
 }
+// Where the settings screen last drew a widget, in CSS pixels: "x y width height", or "".
 EMSCRIPTEN_KEEPALIVE char* wp_widget_rect(const char* id) {
-    return strdup(page ? page->WidgetRect(id).c_str() : "");
+    const std::optional<wp::SettingsScreen::Rect> r =
+        page ? page->surface().WidgetRect(id) : std::nullopt;
+    if (!r)
+        return strdup("");
+    const std::string text = std::to_string(r->x) + " " + std::to_string(r->y) + " " +
+                             std::to_string(r->width) + " " + std::to_string(r->height);
+    return strdup(text.c_str());
 }
 // The page's own resize watcher (the device's pixel ratio changes without a resize event).
 EMSCRIPTEN_KEEPALIVE void wp_resized() {
     if (page)
-        page->Resized();
+        page->surface().SizeMayHaveChanged();
 }
 }
 

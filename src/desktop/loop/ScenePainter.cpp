@@ -1,9 +1,8 @@
 #include "desktop/loop/ScenePainter.h"
 
 #include "platform/engine/Gui.h"
+#include "render/GlApi.h"
 #include "render/SceneRenderer.h"
-
-#include <epoxy/gl.h>
 
 namespace wp {
 

@@ -73,7 +73,9 @@ Session::Session(const SessionOptions& options) : engine_(std::make_unique<Engin
     SetScreen(options.size);
     e.input().SetGyroscopeAvailable(options.gyroscope);
 
-    if (options.prefsInMemory) {
+    if (options.store) {
+        e.host().SetPreferences(options.store);
+    } else if (options.prefsInMemory) {
         e.host().SetPreferences(options.prefs ? ReadIntoMemory(*options.prefs)
                                               : std::make_shared<MemoryPreferenceStore>());
     } else {

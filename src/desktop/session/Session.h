@@ -20,6 +20,7 @@ namespace wp {
 
 class Camera;
 class PreferenceFile;
+class PreferenceStore;
 class WallpaperHost;
 
 struct SessionOptions {
@@ -29,6 +30,9 @@ struct SessionOptions {
     // must not touch the user's settings). False: the store is the file itself, written back
     // atomically; prefs nullopt then means the default path.
     bool prefsInMemory = true;
+    // A store of the host's own (the page's, in the browser's storage): used as it is, and
+    // prefs and prefsInMemory are not read.
+    std::shared_ptr<PreferenceStore> store;
     glm::ivec2 size{1080, 1920};    // screen pixels; orientation follows the aspect
     std::optional<float> fixedStep; // seconds a frame; nullopt: real time
     std::uint64_t seed = 1;
