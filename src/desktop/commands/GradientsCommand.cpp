@@ -172,11 +172,16 @@ RgbaImage DrawGradientSheet() {
     constexpr int kRows = (GradientCatalogue::kEntryCount + kColumns - 1) / kColumns;
     constexpr float kMargin = 32, kTitle = 72, kLabel = 44, kGap = 14, kBarW = 380, kBarH = 24,
                     kPitch = 48, kColumnGap = 40, kDotR = 4.5f;
-    const int width = static_cast<int>(2 * kMargin + kColumns * (kLabel + kGap + kBarW) +
-                                       (kColumns - 1) * kColumnGap);
+    const SheetFont font;
+    // Each bar has its name beside it, as wide as the longest name.
+    float nameW = 0;
+    for (std::size_t index = 0; index < GradientCatalogue::kEntryCount; ++index)
+        nameW = std::max(nameW, Canvas::TextWidth(*font.font, GradientCatalogue::Name(index)));
+    const float entryW = kLabel + kGap + kBarW + kGap + std::ceil(nameW);
+    const int width =
+        static_cast<int>(2 * kMargin + kColumns * entryW + (kColumns - 1) * kColumnGap);
     const int height = static_cast<int>(kMargin + kTitle + kRows * kPitch + kMargin / 2);
 
-    const SheetFont font;
     Canvas canvas(width, height);
     // The wallpaper's default background, 0, 0, 34, deepening a little downwards.
     canvas.Clear({0.0f, 0.0f, 34 / 255.0f}, {0.0f, 0.0f, 20 / 255.0f});
@@ -191,7 +196,7 @@ RgbaImage DrawGradientSheet() {
     for (std::size_t index = 0; index < GradientCatalogue::kEntryCount; ++index) {
         const auto column = static_cast<float>(index / kRows);
         const auto row = static_cast<float>(index % kRows);
-        const float x = kMargin + column * (kLabel + kGap + kBarW + kColumnGap);
+        const float x = kMargin + column * (entryW + kColumnGap);
         const float y = kMargin + kTitle + row * kPitch;
 
         const std::string label = std::to_string(index);
@@ -200,6 +205,8 @@ RgbaImage DrawGradientSheet() {
                     light);
 
         const float barX = x + kLabel + kGap;
+        canvas.Text(font.atlas, *font.font, barX + kBarW + kGap, y + kBarH / 2 - 13.0f,
+                    GradientCatalogue::Name(index), dim);
         const Gradient gradient = CatalogueGradient(index);
         canvas.RoundedRect(barX, y, kBarW, kBarH, 7.0f, [&](float px) {
             const RgbaF c = gradient.Evaluate(std::clamp((px - barX) / kBarW, 0.0f, 1.0f));
@@ -251,9 +258,13 @@ std::vector<std::string> ExportGradient(std::int32_t index) {
 }
 
 int RunGradientsCommand(const GradientsRequest& request, std::ostream& out, std::ostream& err) {
-    if (request.sheet.empty() && !request.exportIndex) {
-        err << "wallpaper gradients: nothing to do; give --sheet FILE.png or --export N\n";
+    if (request.sheet.empty() && !request.exportIndex && !request.list) {
+        err << "wallpaper gradients: nothing to do; give --list, --sheet FILE.png or --export N\n";
         return kUsage;
+    }
+    if (request.list) {
+        for (std::size_t index = 0; index < GradientCatalogue::kEntryCount; ++index)
+            out << index << '\t' << GradientCatalogue::Name(index) << '\n';
     }
     if (request.exportIndex) {
         try {
@@ -281,9 +292,12 @@ void AddGradientsCommand(CLI::App& app) {
     auto request = std::make_shared<GradientsRequest>();
     CLI::App* gradients = app.add_subcommand(
         "gradients", "Draw the trail gradient catalogue, or print one entry's export text");
+    gradients->add_flag("--list", request->list,
+                        "Print every gradient's number and name, one a line (the number is what "
+                        "ColorGradient_key takes)");
     gradients
         ->add_option("--sheet", request->sheet,
-                     "Write every gradient (0 to 40) as labelled swatches to this PNG")
+                     "Write every gradient (0 to 40) as numbered, named swatches to this PNG")
         ->type_name("FILE.png")
         ->check(MissingParentDirectory);
     AddWholeNumberOption(

@@ -1,5 +1,5 @@
-// `wallpaper gradients`: a picture of the trail gradient catalogue, and the export text of
-// one entry exactly as the scene manager writes it to the log.
+// `wallpaper gradients`: the trail gradient catalogue's names, a picture of it, and the
+// export text of one entry exactly as the scene manager writes it to the log.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ struct RgbaImage {
     std::vector<std::uint8_t> rgba; // rows top to bottom, 4 bytes a pixel
 };
 
-// Every catalogue entry as a labelled swatch with dots at its colour keys, on the
+// Every catalogue entry as a numbered, named swatch with dots at its colour keys, on the
 // wallpaper's default background. Drawn on the CPU, so the same on every machine.
 RgbaImage DrawGradientSheet();
 
@@ -32,10 +32,12 @@ std::vector<std::string> ExportGradient(std::int32_t index);
 struct GradientsRequest {
     std::filesystem::path sheet;             // write the sheet here (PNG); empty: no sheet
     std::optional<std::int32_t> exportIndex; // print this entry's export text
+    bool list = false;                       // print every entry's number and name
 };
 
 // 0 on success, 2 for bad usage (nothing asked for, an index outside 0..40), 1 when the
-// sheet cannot be written. The export text goes to out, one log line a line.
+// sheet cannot be written. The list (number, tab, name a line) and then the export text go
+// to out, one log line a line.
 int RunGradientsCommand(const GradientsRequest& request, std::ostream& out, std::ostream& err);
 
 // Registers `gradients` on app.

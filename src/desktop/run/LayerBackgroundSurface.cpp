@@ -28,7 +28,7 @@ LayerBackgroundSurface::LayerBackgroundSurface(SdlLibrary& sdl, WaylandConnectio
                                                Sensors& sensors, StopSignals& signals,
                                                WallpaperHost& host, Input& input)
     : sdl_(sdl), connection_(connection), background_(background), seat_(seat), sensors_(sensors),
-      signals_(signals), input_(input), beside_(host) {}
+      signals_(signals), input_(input), beside_(host, {.tiltSensor = !sensors.usesPointer()}) {}
 
 LayerBackgroundSurface::~LayerBackgroundSurface() {
     // What ends after the surface (the renderer is made before it and ends after) frees its

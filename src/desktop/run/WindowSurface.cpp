@@ -20,7 +20,8 @@ constexpr int kSettingsRedrawMs = 33;
 WindowSurface::WindowSurface(Window& window, Sensors& sensors, WallpaperHost& host, Input& input)
     : window_(window), sensors_(sensors),
       imgui_(window.sdl(), SDL_GL_GetCurrentContext(), ImGuiLayer::FontPxFor(window.size().y)),
-      screen_(host), beside_(host), input_(input) {
+      screen_(host, {.tiltSensor = !sensors.usesPointer()}),
+      beside_(host, {.tiltSensor = !sensors.usesPointer()}), input_(input) {
     // A descriptor that becomes readable while the loop sleeps in SDL ends the sleep with
     // this event.
     wakeEvent_ = SDL_RegisterEvents(1);
@@ -148,8 +149,8 @@ void WindowSurface::Wait(const LoopWait& wait) {
     }
     SDL_Event event;
     // An open settings window keeps drawing while the wallpaper behind it sleeps.
-    const int got = beside_.isOpen() ? SDL_WaitEventTimeout(&event, kSettingsRedrawMs)
-                                     : SDL_WaitEvent(&event);
+    const int got =
+        beside_.isOpen() ? SDL_WaitEventTimeout(&event, kSettingsRedrawMs) : SDL_WaitEvent(&event);
     if (waker_)
         waker_->Disarm();
     if (got != 0)

@@ -7,7 +7,8 @@
 
 namespace wp {
 
-SettingsBeside::SettingsBeside(WallpaperHost& host) : host_(host) {}
+SettingsBeside::SettingsBeside(WallpaperHost& host, SettingsScreenDevice device)
+    : host_(host), device_(device) {}
 
 SettingsBeside::~SettingsBeside() = default;
 
@@ -20,7 +21,7 @@ bool SettingsBeside::Open(std::string_view className, glm::ivec2 centreOnPx,
         window_->Open(*page);
         return true;
     }
-    window_ = std::make_unique<SettingsWindow>(host_, *page, centreOnPx, centreOnSizePx);
+    window_ = std::make_unique<SettingsWindow>(host_, device_, *page, centreOnPx, centreOnSizePx);
     window_->SetNotice(notice_);
     return true;
 }

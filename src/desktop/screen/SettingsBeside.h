@@ -3,6 +3,8 @@
 // by a page's class name, kept while the user has it open, dropped once they close it.
 #pragma once
 
+#include "desktop/screen/SettingsScreenModel.h"
+
 #include <glm/vec2.hpp>
 
 #include <memory>
@@ -18,7 +20,7 @@ class WallpaperHost;
 
 class SettingsBeside {
 public:
-    explicit SettingsBeside(WallpaperHost& host);
+    SettingsBeside(WallpaperHost& host, SettingsScreenDevice device);
     ~SettingsBeside();
     SettingsBeside(const SettingsBeside&) = delete;
     SettingsBeside& operator=(const SettingsBeside&) = delete;
@@ -42,6 +44,7 @@ private:
     void DropIfClosed();
 
     WallpaperHost& host_;
+    SettingsScreenDevice device_;
     std::unique_ptr<SettingsWindow> window_;
     std::string notice_;
 };

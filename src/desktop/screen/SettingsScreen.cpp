@@ -84,23 +84,25 @@ void WarningText(const std::string& text) {
 }
 
 // Label on the left, widget on the right; false when the row is clipped away entirely.
-bool BeginRow(const SettingsScreenItem& item) {
+bool BeginRow(const SettingsScreenItem& item, const SettingsScreenDevice& device) {
     if (!ImGui::BeginTable("##row", 2, ImGuiTableFlags_SizingStretchProp))
         return false;
     ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthStretch, 0.44f);
     ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch, 0.56f);
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
-    ImGui::TextWrapped("%.*s", static_cast<int>(item.label.size()), item.label.data());
-    Tooltip(item.help);
+    const std::string_view label = SettingLabel(item, device);
+    ImGui::TextWrapped("%.*s", static_cast<int>(label.size()), label.data());
+    Tooltip(SettingHelp(item, device));
     ImGui::TableNextColumn();
     return true;
 }
 
 // A label above a full-width grid.
-void GridLabel(const SettingsScreenItem& item) {
-    ImGui::TextUnformatted(item.label.data(), item.label.data() + item.label.size());
-    Tooltip(item.help);
+void GridLabel(const SettingsScreenItem& item, const SettingsScreenDevice& device) {
+    const std::string_view label = SettingLabel(item, device);
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    Tooltip(SettingHelp(item, device));
 }
 
 int GridColumns(float minCellWidth, int most) {
@@ -110,7 +112,8 @@ int GridColumns(float minCellWidth, int most) {
 
 } // namespace
 
-SettingsScreen::SettingsScreen(WallpaperHost& host) : store_(host) {}
+SettingsScreen::SettingsScreen(WallpaperHost& host, SettingsScreenDevice device)
+    : store_(host), device_(device) {}
 
 void SettingsScreen::Open(const SettingsScreenPage& page) {
     error_.clear();
@@ -158,7 +161,7 @@ void SettingsScreen::Commit(const SettingEdit& edit) {
         std::string_view name = edit.key->key;
         for (const SettingsScreenItem& item : SettingsScreenItems()) {
             if (item.key == edit.key)
-                name = item.label;
+                name = SettingLabel(item, device_);
         }
         error_ = "Could not save " + Quoted(name) + ": " + e.what();
     }
@@ -273,7 +276,7 @@ void SettingsScreen::DrawItem(const SettingsScreenItem& item) {
 }
 
 void SettingsScreen::DrawSwitch(const SettingsScreenItem& item) {
-    if (!BeginRow(item))
+    if (!BeginRow(item, device_))
         return;
     const bool on = store_.ReadBool(*item.key);
     const bool clicked = ToggleSwitch("##switch", on);
@@ -284,7 +287,7 @@ void SettingsScreen::DrawSwitch(const SettingsScreenItem& item) {
 }
 
 void SettingsScreen::DrawChoice(const SettingsScreenItem& item) {
-    if (!BeginRow(item))
+    if (!BeginRow(item, device_))
         return;
     const std::optional<std::int32_t> value = store_.ReadDecimal(*item.key);
     const SettingOption* current = value ? FindSettingOption(item.options, *value) : nullptr;
@@ -362,7 +365,7 @@ void SettingsScreen::DrawChoice(const SettingsScreenItem& item) {
 }
 
 void SettingsScreen::DrawGradient(const SettingsScreenItem& item) {
-    GridLabel(item);
+    GridLabel(item, device_);
     const std::optional<std::int32_t> value = store_.ReadDecimal(*item.key);
     const float font = ImGui::GetFontSize();
     const float gap = font * 0.4f;
@@ -392,13 +395,15 @@ void SettingsScreen::DrawGradient(const SettingsScreenItem& item) {
         } else if (ImGui::IsItemHovered()) {
             draw->AddRect(min, max, IM_COL32(255, 255, 255, 150), 2.0f, 0, 1.5f);
         }
-        Tooltip("Gradient " + std::to_string(i));
+        Tooltip(GradientLabel(index));
         ImGui::PopID();
     }
     ImGui::PopStyleVar();
     ImGui::EndGroup();
     Remember(item.key->key);
-    if (!value || *value < 0 || *value >= static_cast<std::int32_t>(GradientCatalogue::kEntryCount))
+    if (value && *value >= 0 && *value < static_cast<std::int32_t>(GradientCatalogue::kEntryCount))
+        ImGui::TextDisabled("%s", GradientLabel(*value).c_str());
+    else
         WarningText("Stored gradient " + Quoted(store_.ReadText(*item.key)) +
                     " is none of these; pick one.");
     if (picked)
@@ -406,7 +411,7 @@ void SettingsScreen::DrawGradient(const SettingsScreenItem& item) {
 }
 
 void SettingsScreen::DrawColor(const SettingsScreenItem& item) {
-    if (!BeginRow(item))
+    if (!BeginRow(item, device_))
         return;
     const std::int32_t stored = store_.ReadColor(*item.key);
     float rgb[3];
@@ -443,7 +448,7 @@ void SettingsScreen::DrawColor(const SettingsScreenItem& item) {
 }
 
 void SettingsScreen::DrawCandidates(const SettingsScreenItem& item) {
-    GridLabel(item);
+    GridLabel(item, device_);
     const bool gradients = item.widget == SettingWidget::GradientCandidates;
     const std::optional<std::vector<std::int32_t>> stored = store_.ReadList(*item.key);
     const std::vector<std::int32_t> entries = stored.value_or(std::vector<std::int32_t>{});
@@ -489,7 +494,7 @@ void SettingsScreen::DrawCandidates(const SettingsScreenItem& item) {
                 DrawGradientBar(ImGui::GetWindowDrawList(), barMin,
                                 {barMin.x + size.x, barMin.y + size.y},
                                 static_cast<std::size_t>(option.value));
-                Tooltip("Gradient " + std::to_string(option.value));
+                Tooltip(GradientLabel(option.value));
             }
             ImGui::PopID();
         }

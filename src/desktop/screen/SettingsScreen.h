@@ -3,6 +3,7 @@
 // phone's settings screen does. Needs a current ImGui context; draws no GL itself.
 #pragma once
 
+#include "desktop/screen/SettingsScreenModel.h"
 #include "desktop/screen/SettingsScreenPages.h"
 #include "desktop/screen/SettingsScreenStore.h"
 
@@ -16,12 +17,11 @@
 namespace wp {
 
 class WallpaperHost;
-struct SettingEdit;
-struct SettingsScreenItem;
 
 class SettingsScreen {
 public:
-    explicit SettingsScreen(WallpaperHost& host);
+    // device says what the tilt settings follow, and so how they are worded.
+    SettingsScreen(WallpaperHost& host, SettingsScreenDevice device);
 
     // Shows page (a copy is kept), from its top; opening while open switches page.
     void Open(const SettingsScreenPage& page);
@@ -59,6 +59,7 @@ private:
     void Remember(std::string_view id);
 
     SettingsScreenStore store_;
+    SettingsScreenDevice device_;
     bool open_ = false;
     std::string pageTitle_;
     std::uint32_t sections_ = 0;

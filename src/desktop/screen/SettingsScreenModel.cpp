@@ -1,6 +1,7 @@
 #include "desktop/screen/SettingsScreenModel.h"
 
 #include "desktop/screen/SettingsScreenStore.h"
+#include "scene/GradientCatalogue.h"
 
 #include <algorithm>
 #include <array>
@@ -111,7 +112,7 @@ constexpr std::array<SettingsScreenSectionInfo, 7> kSections{{
 using W = SettingWidget;
 namespace s = setting;
 
-constexpr std::array<SettingsScreenItem, 23> kItems{{
+constexpr std::array<SettingsScreenItem, 22> kItems{{
     {&s::kColorGradient,
      kSectionColors,
      W::Gradient,
@@ -148,12 +149,6 @@ constexpr std::array<SettingsScreenItem, 23> kItems{{
      {}},
     {&s::kCameraPower, kSectionMotion, W::Steps, "Sway strength", "How wide the drift swings.",
      kStrengths},
-    {&s::kCameraMove,
-     kSectionMotion,
-     W::Switch,
-     "Camera move",
-     "Kept for other hosts; this wallpaper does not use it.",
-     {}},
 
     {&s::kRandomTimer, kSectionRandom, W::Interval, "Change every",
      "Time between two random changes.", kIntervals},
@@ -213,6 +208,31 @@ constexpr std::array<SettingsScreenItem, 23> kItems{{
      "The most frames drawn per second on battery, with \"Lower the frame rate\".", kFrameRates},
 }};
 
+// Where no sensor tilts the view, the pointer does (the desktop's stand-in), and the tilt
+// settings say so.
+struct PointerWording {
+    const SettingKey* key;
+    std::string_view label;
+    std::string_view help;
+};
+constexpr std::array<PointerWording, 2> kPointerWording{{
+    {&s::kCameraGyroMove, "Follow the pointer",
+     "The view leans as the pointer moves over the wallpaper, standing in for a device's "
+     "tilt: this computer has no motion sensor."},
+    {&s::kGyroPower, "Pointer strength", "How far the view leans as the pointer moves."},
+}};
+
+const PointerWording* PointerWordingOf(const SettingsScreenItem& item,
+                                       const SettingsScreenDevice& device) {
+    if (device.tiltSensor)
+        return nullptr;
+    for (const PointerWording& wording : kPointerWording) {
+        if (wording.key == item.key)
+            return &wording;
+    }
+    return nullptr;
+}
+
 void AppendUnit(std::string& text, std::int32_t count, const char* unit) {
     if (count == 0)
         return;
@@ -238,6 +258,23 @@ std::span<const SettingsScreenSectionInfo> SettingsScreenSections() {
 
 std::span<const SettingsScreenItem> SettingsScreenItems() {
     return kItems;
+}
+
+std::string_view SettingLabel(const SettingsScreenItem& item, const SettingsScreenDevice& device) {
+    const PointerWording* wording = PointerWordingOf(item, device);
+    return wording ? wording->label : item.label;
+}
+
+std::string_view SettingHelp(const SettingsScreenItem& item, const SettingsScreenDevice& device) {
+    const PointerWording* wording = PointerWordingOf(item, device);
+    return wording ? wording->help : item.help;
+}
+
+std::string GradientLabel(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= GradientCatalogue::kEntryCount)
+        return "Gradient " + std::to_string(index);
+    return std::string(GradientCatalogue::Name(static_cast<std::size_t>(index))) + " (" +
+           std::to_string(index) + ")";
 }
 
 std::vector<const SettingsScreenItem*> SettingsScreenItemsOn(const SettingsScreenPage& page) {

@@ -51,8 +51,25 @@ struct SettingsScreenSectionInfo {
 // The sections in the order the screen shows them.
 std::span<const SettingsScreenSectionInfo> SettingsScreenSections();
 
-// Every setting of setting::kAll exactly once, section by section in display order.
+// Every setting of setting::kAll exactly once, section by section in display order, but
+// CameraMove_key: it is stored, loaded and reset like the others, yet nothing in the
+// wallpaper reads it, so a switch for it would do nothing.
 std::span<const SettingsScreenItem> SettingsScreenItems();
+
+// What the computer has for the tilt settings to follow.
+struct SettingsScreenDevice {
+    // A gyroscope or an accelerometer; without either the pointer over the wallpaper stands
+    // in for the device's tilt.
+    bool tiltSensor = false;
+};
+
+// The words a setting shows on this device: where there is no sensor the tilt settings say
+// they follow the pointer.
+std::string_view SettingLabel(const SettingsScreenItem& item, const SettingsScreenDevice& device);
+std::string_view SettingHelp(const SettingsScreenItem& item, const SettingsScreenDevice& device);
+
+// A catalogue gradient as the screen names it, its number after its name: "Campfire (3)".
+std::string GradientLabel(std::int32_t index);
 
 // The settings a page shows, in display order.
 std::vector<const SettingsScreenItem*> SettingsScreenItemsOn(const SettingsScreenPage& page);

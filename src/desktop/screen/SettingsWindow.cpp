@@ -61,9 +61,10 @@ private:
 
 } // namespace
 
-SettingsWindow::SettingsWindow(WallpaperHost& host, const SettingsScreenPage& page,
-                               glm::ivec2 centreOnPx, glm::ivec2 centreOnSizePx)
-    : screen_(host) {
+SettingsWindow::SettingsWindow(WallpaperHost& host, SettingsScreenDevice device,
+                               const SettingsScreenPage& page, glm::ivec2 centreOnPx,
+                               glm::ivec2 centreOnSizePx)
+    : screen_(host, device) {
     const CurrentContextKept kept;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -26,8 +26,8 @@ public:
     // Opens a window showing page, centred on the rectangle (desktop pixels, e.g. the
     // wallpaper's monitor), raised above the other windows. Leaves the GL context it
     // found current. Throws std::runtime_error when SDL cannot make the window or context.
-    SettingsWindow(WallpaperHost& host, const SettingsScreenPage& page, glm::ivec2 centreOnPx,
-                   glm::ivec2 centreOnSizePx);
+    SettingsWindow(WallpaperHost& host, SettingsScreenDevice device, const SettingsScreenPage& page,
+                   glm::ivec2 centreOnPx, glm::ivec2 centreOnSizePx);
     ~SettingsWindow();
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;

@@ -105,6 +105,51 @@ constexpr std::array<GradientCatalogue::Entry, GradientCatalogue::kEntryCount> k
 }};
 // clang-format on
 
+// Named after what a person sees in each: the colours in order, or what they call to mind.
+constexpr std::array<std::string_view, GradientCatalogue::kEntryCount> kNames{{
+    "Blue into crimson", // 0
+    "Red and mint in the dark", // 1
+    "Coral between blues", // 2
+    "Campfire", // 3
+    "Orange flash to green", // 4
+    "Gold in the dark", // 5
+    "Lime and mint", // 6
+    "Forest lights", // 7
+    "Peach and wine", // 8
+    "Candy", // 9
+    "Violet glow", // 10
+    "Red, yellow and teal", // 11
+    "Magenta, blue and rust", // 12
+    "Wine with a green spark", // 13
+    "Navy to rose", // 14
+    "Orange to teal", // 15
+    "Coral and violet", // 16
+    "Harlequin", // 17
+    "Muted rainbow", // 18
+    "Ember flare", // 19
+    "Green to red", // 20
+    "Magenta, cyan and indigo", // 21
+    "Deep forest", // 22
+    "Magenta, late blue and rust", // 23
+    "Gold to sky blue", // 24
+    "Indigo to fire", // 25
+    "Green, gold and red", // 26
+    "Crimson to blue", // 27
+    "Lime and yellow", // 28
+    "Rainbow", // 29
+    "Indigo and magenta", // 30
+    "White-hot red", // 31
+    "Navy to peach", // 32
+    "Yellow and red to blue", // 33
+    "Orange to sky through purple", // 34
+    "Green, quick gold and red", // 35
+    "Red to blue", // 36
+    "Blue, green, red, blue", // 37
+    "Blue with a flame", // 38
+    "Daylight to dusk", // 39
+    "Sunburst on blue", // 40
+}};
+
 constexpr std::array<AlphaKey, 4> kAlphaEnvelope{
     {{0.0f, 0.0f}, {1.0f, 0.03f}, {1.0f, 0.97f}, {0.0f, 1.0f}}};
 
@@ -115,6 +160,12 @@ std::span<const GradientCatalogue::Key> GradientCatalogue::Keys(std::size_t inde
         throw std::out_of_range("gradient catalogue has no entry " + std::to_string(index));
     const Entry& e = kEntries[index];
     return {e.keys.data(), e.keyCount};
+}
+
+std::string_view GradientCatalogue::Name(std::size_t index) {
+    if (index >= kEntryCount)
+        throw std::out_of_range("gradient catalogue has no entry " + std::to_string(index));
+    return kNames[index];
 }
 
 std::span<const AlphaKey> GradientCatalogue::AlphaEnvelope() {

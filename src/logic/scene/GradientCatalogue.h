@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace wp {
 
@@ -32,6 +33,9 @@ public:
     static std::span<const Key> Keys(std::size_t index);
     // Alpha 0 at 0, 1 at 0.03, 1 at 0.97, 0 at 1: trails fade in and out over 3 % of life.
     static std::span<const AlphaKey> AlphaEnvelope();
+    // A name people can tell the entries apart by, after their colours ("Campfire", "Red to
+    // blue"); an index of kEntryCount or more throws std::out_of_range.
+    static std::string_view Name(std::size_t index);
     // Bytes divided by 255, alpha 1.
     static ColorKey ToColorKey(const Key& key);
 };

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace wp {
 namespace {
@@ -55,6 +58,31 @@ TEST(GradientsCommandTest, ExportOutsideTheCatalogueOrNothingAskedIsBadUsage) {
     const Result nothing = RunGradients(GradientsRequest{});
     EXPECT_EQ(nothing.code, 2);
     EXPECT_NE(nothing.err.find("--sheet"), std::string::npos);
+    EXPECT_NE(nothing.err.find("--list"), std::string::npos);
+}
+
+TEST(GradientsCommandTest, ListPrintsEveryEntrysNumberAndItsOwnName) {
+    GradientsRequest request;
+    request.list = true;
+    const Result r = RunGradients(request);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::set<std::string> names;
+    std::string line;
+    std::size_t count = 0;
+    while (std::getline(lines, line)) {
+        SCOPED_TRACE(line);
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        EXPECT_EQ(line.substr(0, tab), std::to_string(count));
+        const std::string name = line.substr(tab + 1);
+        EXPECT_EQ(name, GradientCatalogue::Name(count));
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(names.insert(name).second) << "named twice";
+        ++count;
+    }
+    EXPECT_EQ(count, GradientCatalogue::kEntryCount);
+    EXPECT_THROW(GradientCatalogue::Name(GradientCatalogue::kEntryCount), std::out_of_range);
 }
 
 TEST(GradientsCommandTest, SheetShowsEveryEntrysKeyColours) {

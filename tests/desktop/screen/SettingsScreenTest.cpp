@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wp {
@@ -60,9 +61,62 @@ TEST(SettingsScreenModelTest, DefaultPageHasOneFittingWidgetForEveryKey) {
             item->widget == SettingWidget::Interval || item->widget == SettingWidget::Candidates;
         EXPECT_EQ(!item->options.empty(), needsOptions);
     }
-    for (const SettingKey& key : setting::kAll)
-        EXPECT_EQ(seen[std::string(key.key)], 1) << key.key;
+    // Every key once, but the camera-move option: stored, loaded and reset with the others,
+    // read by nothing, so a switch for it would do nothing.
+    for (const SettingKey& key : setting::kAll) {
+        const int expected = key.key == setting::kCameraMove.key ? 0 : 1;
+        EXPECT_EQ(seen[std::string(key.key)], expected) << key.key;
+    }
     EXPECT_EQ(seen.size(), setting::kAll.size());
+    for (const SettingsScreenPage& other : SettingsScreenPages()) {
+        for (const SettingsScreenItem* item : SettingsScreenItemsOn(other))
+            EXPECT_NE(item->key, &setting::kCameraMove) << other.name;
+    }
+}
+
+TEST(SettingsScreenModelTest, TiltSettingsNameThePointerWhereNoSensorTiltsTheView) {
+    struct Case {
+        const SettingKey* key;
+        bool tiltSensor;
+        std::string_view label;
+        bool helpNamesThePointer;
+    };
+    const Case cases[] = {
+        {&setting::kCameraGyroMove, true, "Follow device tilt", false},
+        {&setting::kCameraGyroMove, false, "Follow the pointer", true},
+        {&setting::kGyroPower, true, "Tilt strength", false},
+        {&setting::kGyroPower, false, "Pointer strength", true},
+        // The sway is the wallpaper's own, whatever moves the view besides.
+        {&setting::kCameraGyroMoveAuto, false, "Sway on its own", false},
+        {&setting::kCameraPower, false, "Sway strength", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key->key) + (c.tiltSensor ? " with a sensor" : " without"));
+        const auto items = SettingsScreenItems();
+        const auto item =
+            std::find_if(items.begin(), items.end(),
+                         [&c](const SettingsScreenItem& i) { return i.key == c.key; });
+        ASSERT_NE(item, items.end());
+        const SettingsScreenDevice device{.tiltSensor = c.tiltSensor};
+        EXPECT_EQ(SettingLabel(*item, device), c.label);
+        const std::string_view help = SettingHelp(*item, device);
+        EXPECT_FALSE(help.empty());
+        EXPECT_EQ(help.find("pointer") != std::string_view::npos, c.helpNamesThePointer) << help;
+    }
+}
+
+TEST(SettingsScreenModelTest, EveryGradientHasADistinctNameShownWithItsNumber) {
+    std::set<std::string> names;
+    for (std::int32_t i = 0; i < 41; ++i) {
+        const std::string label = GradientLabel(i);
+        SCOPED_TRACE(label);
+        const std::string suffix = " (" + std::to_string(i) + ")";
+        ASSERT_GT(label.size(), suffix.size());
+        EXPECT_EQ(label.substr(label.size() - suffix.size()), suffix);
+        const std::string name = label.substr(0, label.size() - suffix.size());
+        EXPECT_EQ(name.find("Gradient"), std::string::npos) << "a name, not a number";
+        EXPECT_TRUE(names.insert(name).second) << "named twice";
+    }
 }
 
 TEST(SettingsScreenModelTest, CandidateListsOfferEveryDefaultEntry) {
@@ -218,7 +272,7 @@ protected:
 
     Engine engine;
     std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
-    SettingsScreen screen{engine.host()};
+    SettingsScreen screen{engine.host(), {.tiltSensor = true}};
     ImGuiContext* context = nullptr;
     std::vector<std::string> changed;
     std::vector<std::string> custom;
@@ -235,6 +289,7 @@ TEST_F(SettingsScreenTest, EveryPageDrawsExactlyItsSettings) {
                       expected.count(std::string(key.key)) == 1)
                 << key.key;
         }
+        EXPECT_FALSE(screen.WidgetRect(setting::kCameraMove.key));
         EXPECT_EQ(screen.WidgetRect("Reset").has_value(), (page.sections & kSectionReset) != 0);
         EXPECT_TRUE(screen.WidgetRect("Close"));
     }
