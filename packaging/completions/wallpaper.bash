@@ -91,7 +91,7 @@ _wallpaper() {
         esac
         ;;
     gradients)
-        words_now="--help --sheet --export"
+        words_now="--help --list --sheet --export"
         ;;
     outputs)
         words_now="--help --json"
