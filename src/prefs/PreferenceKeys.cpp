@@ -2,7 +2,7 @@
 
 #include "platform/engine/FloatChars.h"
 #include "prefs/PreferenceFileRead.h"
-#include "settings/NumberText.h"
+#include "platform/host/NumberText.h"
 
 #include <array>
 #include <charconv>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/host/PreferenceStore.h"
-#include "prefs/PreferenceKeyTable.h"
+#include "platform/host/PreferenceKeyTable.h"
 
 #include <optional>
 #include <span>

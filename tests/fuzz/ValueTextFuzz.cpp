@@ -6,7 +6,7 @@
 
 #include "prefs/PreferenceKeys.h"
 #include "settings/AndroidPreferences.h"
-#include "settings/NumberText.h"
+#include "platform/host/NumberText.h"
 
 #include <array>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "prefs/PreferenceFile.h"
 #include "scene/Manager.h"
 #include "settings/AndroidPreferences.h"
-#include "settings/NumberText.h"
+#include "platform/host/NumberText.h"
 
 #include <nlohmann/json.hpp>
 #include <poll.h>

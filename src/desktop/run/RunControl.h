@@ -8,7 +8,7 @@
 #include "desktop/display/Outputs.h"
 #include "desktop/display/PowerState.h"
 #include "desktop/loop/LoopService.h"
-#include "prefs/PreferenceKeyTable.h"
+#include "platform/host/PreferenceKeyTable.h"
 #include "render/RenderSettings.h"
 
 #include <chrono>

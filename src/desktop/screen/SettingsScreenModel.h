@@ -4,7 +4,7 @@
 #pragma once
 
 #include "desktop/screen/SettingsScreenPages.h"
-#include "prefs/PreferenceKeyTable.h"
+#include "platform/host/PreferenceKeyTable.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "desktop/screen/SettingsScreenStore.h"
 
 #include "platform/host/WallpaperHost.h"
-#include "settings/NumberText.h"
+#include "platform/host/NumberText.h"
 
 #include <stdexcept>
 

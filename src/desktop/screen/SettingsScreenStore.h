@@ -3,7 +3,7 @@
 // settings screen does. No UI here, so every write can be tested on its own.
 #pragma once
 
-#include "prefs/PreferenceKeyTable.h"
+#include "platform/host/PreferenceKeyTable.h"
 
 #include <cstdint>
 #include <optional>

@@ -20,7 +20,7 @@
 #include "scene/GradientCatalogue.h"
 #include "scene/SetTravelTime.h"
 #include "settings/AndroidPreferences.h"
-#include "settings/NumberText.h"
+#include "platform/host/NumberText.h"
 
 #include <array>
 #include <charconv>

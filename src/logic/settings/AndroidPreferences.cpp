@@ -3,24 +3,19 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/Singleton.h"
+#include "platform/host/NumberText.h"
 #include "platform/host/PreferenceStore.h"
 #include "platform/host/WallpaperHost.h"
 #include "scene/Manager.h"
-#include "settings/NumberText.h"
 
 #include <stdexcept>
+#include <variant>
 
 namespace wp {
 
 Ref<AndroidPreferences> AndroidPreferences::_instance;
 
 namespace {
-
-constexpr const char* kAllGradients = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,"
-                                      "21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,"
-                                      "40";
-constexpr const char* kAllBehaviors = "0,1,2,3,4,5,6,7,8,9,10,11";
-constexpr const char* kAllParticleTypes = "0,1,2,3";
 
 // Cut at every comma; entries keep their blanks and empty entries stay, so "" is one
 // empty entry and "1,,2" three.
@@ -45,8 +40,18 @@ RgbaF DecodeBackground(std::int32_t v) {
     return ToRgbaF(c);
 }
 
-std::int32_t ReadDecimal(PreferenceStore& store, const std::string& key, const char* fallback) {
-    return ParseDecimalInt32(store.GetString(key, fallback));
+std::int32_t ReadDecimal(PreferenceStore& store, const std::string& key,
+                         std::string_view fallback) {
+    return ParseDecimalInt32(store.GetString(key, std::string(fallback)));
+}
+
+std::vector<std::string> ReadList(PreferenceStore& store, const std::string& key,
+                                  std::string_view fallback) {
+    return SplitList(store.GetString(key, std::string(fallback)));
+}
+
+RgbaF ReadBackground(PreferenceStore& store, const std::string& key) {
+    return DecodeBackground(store.GetInt(key, setting::kBackgroundColor.defaultInt));
 }
 
 } // namespace
@@ -84,37 +89,39 @@ void AndroidPreferences::Init() {
     Engine& e = engine();
     PreferenceStore& store = e.host().preferences();
 
-    // Key-table order: a value that fails to parse leaves every later field as it was.
-    fps = ReadDecimal(store, fps_key, "60");
+    // Key-table order, each with the table's load default: a value that fails to parse
+    // leaves every later field as it was.
+    using namespace setting;
+    fps = ReadDecimal(store, fps_key, kFps.defaultText);
     e.SetTargetFrameRate(fps);
-    randomTimer = ReadDecimal(store, randomTimer_key, "86400");
+    randomTimer = ReadDecimal(store, randomTimer_key, kRandomTimer.defaultText);
 
-    randomColorGradient = store.GetBool(randomColorGradient_key, false);
-    randomBehavior = store.GetBool(randomBehavior_key, false);
-    randomParticle = store.GetBool(randomParticle_key, false);
-    openSettings = store.GetBool(openSettings_key, true);
-    longOpenSettings = store.GetBool(longOpenSettings_key, false);
-    cameraGyroMove = store.GetBool(cameraGyroMove_key, true);
+    randomColorGradient = store.GetBool(randomColorGradient_key, kRandomColorGradient.defaultBool);
+    randomBehavior = store.GetBool(randomBehavior_key, kRandomBehavior.defaultBool);
+    randomParticle = store.GetBool(randomParticle_key, kRandomParticle.defaultBool);
+    openSettings = store.GetBool(openSettings_key, kOpenSettings.defaultBool);
+    longOpenSettings = store.GetBool(longOpenSettings_key, kLongOpenSettings.defaultBool);
+    cameraGyroMove = store.GetBool(cameraGyroMove_key, kCameraGyroMove.defaultBool);
     e.input().gyro().enabled = cameraGyroMove;
-    cameraMove = store.GetBool(cameraMove_key, false);
-    optimiseFPS = store.GetBool(optimiseFPS_key, false);
-    cameraGyroMoveAuto = store.GetBool(cameraGyroMoveAuto_key, false);
+    cameraMove = store.GetBool(cameraMove_key, kCameraMove.defaultBool);
+    optimiseFPS = store.GetBool(optimiseFPS_key, kOptimiseFps.defaultBool);
+    cameraGyroMoveAuto = store.GetBool(cameraGyroMoveAuto_key, kCameraGyroMoveAuto.defaultBool);
 
-    gyroPower = ReadDecimal(store, gyroPower_key, "2");
-    cameraPower = ReadDecimal(store, cameraPower_key, "2");
-    simulationSpeed = ReadDecimal(store, simulationSpeed_key, "3");
+    gyroPower = ReadDecimal(store, gyroPower_key, kGyroPower.defaultText);
+    cameraPower = ReadDecimal(store, cameraPower_key, kCameraPower.defaultText);
+    simulationSpeed = ReadDecimal(store, simulationSpeed_key, kSimulationSpeed.defaultText);
 
-    backgoundColor = DecodeBackground(store.GetInt(backgroundColor_key, HexToInt("000022")));
+    backgoundColor = ReadBackground(store, backgroundColor_key);
 
-    colorGradient = ReadDecimal(store, colorGradient_key, "0");
-    particleType = ReadDecimal(store, particleType_key, "0");
-    behaviorType = ReadDecimal(store, behaviorType_key, "0");
+    colorGradient = ReadDecimal(store, colorGradient_key, kColorGradient.defaultText);
+    particleType = ReadDecimal(store, particleType_key, kParticleType.defaultText);
+    behaviorType = ReadDecimal(store, behaviorType_key, kBehaviorType.defaultText);
 
     randomColorGradientList =
-        SplitList(store.GetString(randomColorGradientList_key, kAllGradients));
-    randomBehaviorList = SplitList(store.GetString(randomBehaviorList_key, kAllBehaviors));
+        ReadList(store, randomColorGradientList_key, kRandomColorGradientList.defaultText);
+    randomBehaviorList = ReadList(store, randomBehaviorList_key, kRandomBehaviorList.defaultText);
     randomParticleTypeList =
-        SplitList(store.GetString(randomParticleTypeList_key, kAllParticleTypes));
+        ReadList(store, randomParticleTypeList_key, kRandomParticleTypeList.defaultText);
 
     Manager::instance().Init();
 }
@@ -171,75 +178,118 @@ std::int32_t AndroidPreferences::ColorToInt(Rgba8 c) {
     return static_cast<std::int32_t>(u);
 }
 
+namespace {
+using Prefs = AndroidPreferences;
+
+// What a row re-reads its key into, and the default when the key holds no value: the
+// table's load default, except in the three rows that say otherwise.
+struct BoolField {
+    bool Prefs::*field;
+    bool changeDefault;
+};
+struct DecimalField {
+    std::int32_t Prefs::*field;
+    std::string_view changeDefault;
+};
+struct ListField {
+    std::vector<std::string> Prefs::*field;
+    std::string_view changeDefault;
+};
+
+// One changed key: the key field it is compared with, the field it sets, and then what
+// applies the new value (nothing when null).
+struct ChangeRow {
+    std::string Prefs::*key;
+    std::variant<BoolField, DecimalField, ListField> reread;
+    void (*then)(Prefs& p, Engine& e) = nullptr;
+};
+
+void RestartThemeTimer(Prefs&, Engine&) {
+    Manager::instance().SetRandom();
+}
+
+// In comparison order; the first row whose key field holds the changed key runs.
+using namespace setting;
+constexpr ChangeRow kChangeRows[] = {
+    {&Prefs::openSettings_key, BoolField{&Prefs::openSettings, kOpenSettings.defaultBool}},
+    {&Prefs::longOpenSettings_key,
+     BoolField{&Prefs::longOpenSettings, kLongOpenSettings.defaultBool},
+     [](Prefs& p, Engine&) { Manager::instance().SetLongClick(p.longOpenSettings); }},
+    {&Prefs::cameraGyroMove_key, BoolField{&Prefs::cameraGyroMove, kCameraGyroMove.defaultBool},
+     [](Prefs& p, Engine& e) {
+         e.input().gyro().enabled = p.cameraGyroMove;
+         if (p.cameraGyroMove)
+             Manager::instance().SetCameraInit();
+     }},
+    {&Prefs::cameraGyroMoveAuto_key, BoolField{&Prefs::cameraGyroMoveAuto, true}}, // load: false
+    {&Prefs::cameraMove_key, BoolField{&Prefs::cameraMove, true}},                 // load: false
+    {&Prefs::fps_key, DecimalField{&Prefs::fps, kFps.defaultText},
+     [](Prefs& p, Engine& e) { e.SetTargetFrameRate(p.fps); }},
+    {&Prefs::optimiseFPS_key, BoolField{&Prefs::optimiseFPS, kOptimiseFps.defaultBool},
+     [](Prefs& p, Engine& e) {
+         // Nothing schedules StartUpFPS on this component; the governor's own pending
+         // ramp-up is its business and stays pending.
+         p.CancelInvoke("StartUpFPS");
+         e.SetTargetFrameRate(p.fps);
+     }},
+    {&Prefs::randomTimer_key, DecimalField{&Prefs::randomTimer, "3600"}, // load: a day
+     RestartThemeTimer},
+    {&Prefs::randomColorGradient_key,
+     BoolField{&Prefs::randomColorGradient, kRandomColorGradient.defaultBool}, RestartThemeTimer},
+    {&Prefs::randomBehavior_key, BoolField{&Prefs::randomBehavior, kRandomBehavior.defaultBool},
+     RestartThemeTimer},
+    {&Prefs::randomParticle_key, BoolField{&Prefs::randomParticle, kRandomParticle.defaultBool},
+     RestartThemeTimer},
+    {&Prefs::gyroPower_key, DecimalField{&Prefs::gyroPower, kGyroPower.defaultText},
+     [](Prefs& p, Engine&) { Manager::instance().SetSpeedGyro(p.gyroPower); }},
+    {&Prefs::cameraPower_key, DecimalField{&Prefs::cameraPower, kCameraPower.defaultText},
+     [](Prefs& p, Engine&) { Manager::instance().SetSpeedCamera(p.cameraPower); }},
+    {&Prefs::particleType_key, DecimalField{&Prefs::particleType, kParticleType.defaultText},
+     [](Prefs& p, Engine&) { Manager::instance().SetMaterialType(p.particleType); }},
+    {&Prefs::behaviorType_key, DecimalField{&Prefs::behaviorType, kBehaviorType.defaultText},
+     [](Prefs& p, Engine&) { Manager::instance().SetBehaviorType(p.behaviorType); }},
+    {&Prefs::colorGradient_key, DecimalField{&Prefs::colorGradient, kColorGradient.defaultText},
+     [](Prefs& p, Engine&) { Manager::instance().SetColorGradientType(p.colorGradient); }},
+    {&Prefs::randomColorGradientList_key,
+     ListField{&Prefs::randomColorGradientList, kRandomColorGradientList.defaultText}},
+    {&Prefs::randomBehaviorList_key,
+     ListField{&Prefs::randomBehaviorList, kRandomBehaviorList.defaultText}},
+    {&Prefs::randomParticleTypeList_key,
+     ListField{&Prefs::randomParticleTypeList, kRandomParticleTypeList.defaultText}},
+    {&Prefs::simulationSpeed_key,
+     DecimalField{&Prefs::simulationSpeed, kSimulationSpeed.defaultText},
+     [](Prefs& p, Engine&) { Manager::instance().SetSymulationSpeed(p.simulationSpeed); }},
+};
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+} // namespace
+
 void AndroidPreferences::LiveWallpaperOnPreferenceChanged(const std::string& key) {
     Engine& e = engine();
     PreferenceStore& store = e.host().preferences();
 
-    // Each row re-reads its key with the change default (three differ from the load
-    // defaults), stores the field, then applies it. A parse error leaves the field as it was.
-    if (key == openSettings_key) {
-        openSettings = store.GetBool(key, true);
-    } else if (key == longOpenSettings_key) {
-        longOpenSettings = store.GetBool(key, false);
-        Manager::instance().SetLongClick(longOpenSettings);
-    } else if (key == cameraGyroMove_key) {
-        cameraGyroMove = store.GetBool(key, true);
-        e.input().gyro().enabled = cameraGyroMove;
-        if (cameraGyroMove)
-            Manager::instance().SetCameraInit();
-    } else if (key == cameraGyroMoveAuto_key) {
-        cameraGyroMoveAuto = store.GetBool(key, true);
-    } else if (key == cameraMove_key) {
-        cameraMove = store.GetBool(key, true);
-    } else if (key == fps_key) {
-        fps = ReadDecimal(store, key, "60");
-        e.SetTargetFrameRate(fps);
-    } else if (key == optimiseFPS_key) {
-        optimiseFPS = store.GetBool(key, false);
-        // Nothing schedules StartUpFPS on this component; the governor's own pending
-        // ramp-up is its business and stays pending.
-        CancelInvoke("StartUpFPS");
-        e.SetTargetFrameRate(fps);
-    } else if (key == randomTimer_key) {
-        randomTimer = ReadDecimal(store, key, "3600");
-        Manager::instance().SetRandom();
-    } else if (key == randomColorGradient_key) {
-        randomColorGradient = store.GetBool(key, false);
-        Manager::instance().SetRandom();
-    } else if (key == randomBehavior_key) {
-        randomBehavior = store.GetBool(key, false);
-        Manager::instance().SetRandom();
-    } else if (key == randomParticle_key) {
-        randomParticle = store.GetBool(key, false);
-        Manager::instance().SetRandom();
-    } else if (key == gyroPower_key) {
-        gyroPower = ReadDecimal(store, key, "2");
-        Manager::instance().SetSpeedGyro(gyroPower);
-    } else if (key == cameraPower_key) {
-        cameraPower = ReadDecimal(store, key, "2");
-        Manager::instance().SetSpeedCamera(cameraPower);
-    } else if (key == particleType_key) {
-        particleType = ReadDecimal(store, key, "0");
-        Manager::instance().SetMaterialType(particleType);
-    } else if (key == behaviorType_key) {
-        behaviorType = ReadDecimal(store, key, "0");
-        Manager::instance().SetBehaviorType(behaviorType);
-    } else if (key == colorGradient_key) {
-        colorGradient = ReadDecimal(store, key, "0");
-        Manager::instance().SetColorGradientType(colorGradient);
-    } else if (key == randomColorGradientList_key) {
-        randomColorGradientList = SplitList(store.GetString(key, kAllGradients));
-    } else if (key == randomBehaviorList_key) {
-        randomBehaviorList = SplitList(store.GetString(key, kAllBehaviors));
-    } else if (key == randomParticleTypeList_key) {
-        randomParticleTypeList = SplitList(store.GetString(key, kAllParticleTypes));
-    } else if (key == simulationSpeed_key) {
-        simulationSpeed = ReadDecimal(store, key, "3");
-        Manager::instance().SetSymulationSpeed(simulationSpeed);
+    // A parse error leaves the field as it was and skips the row's follow-up.
+    for (const ChangeRow& row : kChangeRows) {
+        if (key != this->*row.key)
+            continue;
+        std::visit(
+            Overloaded{
+                [&](const BoolField& f) { this->*f.field = store.GetBool(key, f.changeDefault); },
+                [&](const DecimalField& f) {
+                    this->*f.field = ReadDecimal(store, key, f.changeDefault);
+                },
+                [&](const ListField& f) { this->*f.field = ReadList(store, key, f.changeDefault); },
+            },
+            row.reread);
+        if (row.then)
+            row.then(*this, e);
+        break;
     }
 
+    // Compared after the table whichever row ran: it can match only when none did.
     if (key == backgroundColor_key) {
-        backgoundColor = DecodeBackground(store.GetInt(key, HexToInt("000022")));
+        backgoundColor = ReadBackground(store, key);
         Manager::instance().SetBackgroundColor(backgoundColor);
     }
 }

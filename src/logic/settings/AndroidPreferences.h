@@ -6,6 +6,7 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/host/PreferenceKeyTable.h"
 
 #include <cstdint>
 #include <string>
@@ -17,28 +18,29 @@ namespace wp {
 class AndroidPreferences : public Component {
     WP_COMPONENT(AndroidPreferences)
 public:
-    // Preference keys; the settings screen stores each setting under the same text.
-    std::string fps_key = "FPS_key";
-    std::string longOpenSettings_key = "LongOpenSettings_key";
-    std::string openSettings_key = "OpenSettings_key";
-    std::string optimiseFPS_key = "OptimiseFPS_key";
-    std::string cameraMove_key = "CameraMove_key";
-    std::string cameraGyroMove_key = "CameraGyroMove_key";
-    std::string gyroPower_key = "GyroPower_key";
-    std::string cameraGyroMoveAuto_key = "CameraGyroMoveAuto_key";
-    std::string cameraPower_key = "CameraPower_key";
-    std::string randomTimer_key = "RandomTimer_key";
-    std::string randomColorGradient_key = "RandomColorGradient_key";
-    std::string randomBehavior_key = "RandomBehavior_key";
-    std::string randomParticle_key = "RandomParticle_key";
-    std::string simulationSpeed_key = "SimulationSpeed_key";
-    std::string colorGradient_key = "ColorGradient_key";
-    std::string backgroundColor_key = "BackgroundColor_key";
-    std::string particleType_key = "ParticleType_key";
-    std::string behaviorType_key = "BehaviorType_key";
-    std::string randomColorGradientList_key = "RandomColorGradientList_key";
-    std::string randomBehaviorList_key = "RandomBehaviorList_key";
-    std::string randomParticleTypeList_key = "RandomParticleTypeList_key";
+    // Preference keys (the table's texts); the settings screen stores each setting under the
+    // same text, and a scene may author others.
+    std::string fps_key{setting::kFps.key};
+    std::string longOpenSettings_key{setting::kLongOpenSettings.key};
+    std::string openSettings_key{setting::kOpenSettings.key};
+    std::string optimiseFPS_key{setting::kOptimiseFps.key};
+    std::string cameraMove_key{setting::kCameraMove.key};
+    std::string cameraGyroMove_key{setting::kCameraGyroMove.key};
+    std::string gyroPower_key{setting::kGyroPower.key};
+    std::string cameraGyroMoveAuto_key{setting::kCameraGyroMoveAuto.key};
+    std::string cameraPower_key{setting::kCameraPower.key};
+    std::string randomTimer_key{setting::kRandomTimer.key};
+    std::string randomColorGradient_key{setting::kRandomColorGradient.key};
+    std::string randomBehavior_key{setting::kRandomBehavior.key};
+    std::string randomParticle_key{setting::kRandomParticle.key};
+    std::string simulationSpeed_key{setting::kSimulationSpeed.key};
+    std::string colorGradient_key{setting::kColorGradient.key};
+    std::string backgroundColor_key{setting::kBackgroundColor.key};
+    std::string particleType_key{setting::kParticleType.key};
+    std::string behaviorType_key{setting::kBehaviorType.key};
+    std::string randomColorGradientList_key{setting::kRandomColorGradientList.key};
+    std::string randomBehaviorList_key{setting::kRandomBehaviorList.key};
+    std::string randomParticleTypeList_key{setting::kRandomParticleTypeList.key};
 
     std::int32_t randomTimer = 0; // seconds between random theme changes
     bool randomWallpaper = false; // has no key; stays false

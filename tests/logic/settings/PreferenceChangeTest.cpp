@@ -3,6 +3,7 @@
 #include "camera/CameraGyroRot.h"
 #include "camera/RotateSinCos.h"
 #include "platform/engine/FieldVisitor.h"
+#include "platform/host/PreferenceKeyTable.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,50 @@ TEST_F(PreferenceChangeTest, EachRowRereadsItsKeyAndApplies) {
         Change(c.key);
         c.check();
     }
+}
+
+TEST_F(PreferenceChangeTest, EveryWallpaperKeyOfTheTableChangesItsSetting) {
+    // A key added to the table but not to the reaction, or a key field that no longer holds
+    // the table's text, leaves the setting as it was.
+    for (const SettingKey& setting : setting::kAll) {
+        const std::string key(setting.key);
+        if (key.rfind("Desktop", 0) == 0)
+            continue; // the desktop host's own, read by the run loop
+        SCOPED_TRACE(key);
+        const std::string before = Dump(*prefs);
+        switch (setting.kind) {
+        case SettingKind::Bool:
+            StoreBool(key, !setting.defaultBool);
+            break;
+        case SettingKind::DecimalText:
+            StoreString(
+                key, std::to_string(setting.range.min == std::stoi(std::string(setting.defaultText))
+                                        ? setting.range.min + 1
+                                        : setting.range.min));
+            break;
+        case SettingKind::CommaList:
+            StoreString(key, "1");
+            break;
+        case SettingKind::IntegerColor:
+            StoreInt(key, static_cast<std::int32_t>(0xFF102030u));
+            break;
+        }
+        Change(key);
+        EXPECT_NE(Dump(*prefs), before);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(PreferenceChangeTest, TheKeyFieldIsWhatAChangeIsComparedWith) {
+    // A scene may author another key text; the changed key is compared with the field.
+    prefs->fps_key = "SceneFps_key";
+    StoreString("SceneFps_key", "24");
+    StoreString("FPS_key", "30");
+    Change("FPS_key");
+    EXPECT_EQ(prefs->fps, 60);
+    Change("SceneFps_key");
+    EXPECT_EQ(prefs->fps, 24);
+    EXPECT_EQ(engine.targetFrameRate(), 24);
 }
 
 TEST_F(PreferenceChangeTest, UnknownKeyChangesNothing) {

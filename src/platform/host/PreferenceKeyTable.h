@@ -1,7 +1,9 @@
-// The one table of the wallpaper's preference keys: each key's kind, the default the
-// wallpaper loads when it holds nothing, the range of values it takes and what it sets.
-// `wallpaper prefs` checks by it, and the settings screen writes by it. A new key is one
-// constant here and one entry of kAll. Standard library only.
+// The one table of the wallpaper's preference keys: each key's text, its kind, the default
+// the wallpaper loads when it holds nothing, the range of values it takes and what it sets.
+// The settings component takes its key texts and load defaults from it, the preference file
+// and `wallpaper prefs` check by it, and the settings screen writes by it. The texts are in
+// stored files and on phones: never change one. A new key is one constant here and one
+// entry of kAll. Standard library only.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "settings/NumberText.h"
+#include "platform/host/NumberText.h"
 
 #include "platform/host/PreferenceStore.h"
 
