@@ -11,7 +11,7 @@ _wallpaper() {
     _init_completion || return
 
     local commands="run ctl outputs render simulate prefs gradients autostart"
-    local run_options="--size --fullscreen --desktop --output --preview --show-fps --settings --prefs --scene --seed"
+    local run_options="--size --fullscreen --desktop --output --preview --show-fps --settings --prefs --prefs-per-monitor --scene --seed"
     local command="" sub="" prefs_file="" i positionals=0
     for ((i = 1; i < cword; i++)); do
         if [ -z "$command" ]; then

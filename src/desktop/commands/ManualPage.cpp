@@ -219,6 +219,10 @@ void WriteFixedSections(std::ostream& out) {
              "of a phone's shared preferences. Its folder is made when missing; a folder named "
              "with --prefs must exist. A corrupt file is kept aside as FILE.corrupt-TIME and "
              "reported, never overwritten silently."},
+            {"`$XDG_CONFIG_HOME/livewallpaper/preferences.OUTPUT.xml`",
+             "With `run --desktop --prefs-per-monitor`: the settings of the monitor OUTPUT "
+             "(beside the file --prefs names, when given), made from the preference file the "
+             "first time."},
             {"`$XDG_RUNTIME_DIR/livewallpaper/`",
              "The control sockets of running wallpapers (NAME.sock, with NAME.lock beside "
              "each), in a folder only the user may enter; /tmp/livewallpaper-UID without "
@@ -269,6 +273,8 @@ void WriteFixedSections(std::ostream& out) {
     const Entry examples[] = {
         {"wallpaper", "The wallpaper in a window."},
         {"wallpaper run --desktop", "The desktop background on every monitor."},
+        {"wallpaper run --desktop --prefs-per-monitor",
+         "The same, each monitor with its own settings."},
         {"wallpaper ctl --output HDMI-1 settings", "Open the settings of the wallpaper on HDMI-1."},
         {"wallpaper ctl status | jq .theme", "The theme now shown."},
         {"wallpaper prefs set ColorGradient_key 7", "Choose gradient 7."},

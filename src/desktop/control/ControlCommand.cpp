@@ -28,10 +28,11 @@ constexpr std::array kCommands = {
     ControlCommandInfo{"settings", "open the settings screen, whatever OpenSettings_key says"},
     ControlCommandInfo{"reload", "read the preference file again"},
     ControlCommandInfo{"stop", "end cleanly"},
-    ControlCommandInfo{"status",
-                       "print one JSON object a line (one per monitor): paused and pausedBy, "
-                       "framesPerSecond, frameRateTarget, frameRateLimit, monitor, theme, "
-                       "the power state and the battery setting, and the drawing quality"},
+    ControlCommandInfo{
+        "status",
+        "print one JSON object a line (one per monitor): paused and pausedBy, "
+        "framesPerSecond, frameRateTarget, frameRateLimit, monitor, preferenceFile, theme, "
+        "the power state and the battery setting, and the drawing quality"},
 };
 
 std::vector<std::string> CommandNames() {
@@ -64,7 +65,9 @@ int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ost
     if (request.command.empty()) {
         std::string list;
         for (std::size_t i = 0; i < kCommands.size(); ++i)
-            list += std::string(i == 0 ? "" : i + 1 == kCommands.size() ? " or " : ", ") +
+            list += std::string(i == 0                      ? ""
+                                : i + 1 == kCommands.size() ? " or "
+                                                            : ", ") +
                     kCommands[i].name;
         return fail(kUsage, "give a command: " + list + "; see `wallpaper ctl --help`");
     }
@@ -135,8 +138,8 @@ int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ost
             return fail(kFailure, "no wallpaper runs on " + where +
                                       (running.size() == 1 ? "; the monitor with one is "
                                                            : "; the monitors with one are ") +
-                                      list + " (`wallpaper ctl --output " + running.front() +
-                                      " " + request.command + "`)");
+                                      list + " (`wallpaper ctl --output " + running.front() + " " +
+                                      request.command + "`)");
         }
     }
     if (reached == 0)

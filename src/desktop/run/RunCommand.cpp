@@ -19,6 +19,8 @@
 #include "desktop/session/Session.h"
 #include "desktop/supervise/DesktopNotification.h"
 #include "desktop/supervise/DesktopSupervisor.h"
+#include "prefs/PreferenceDirectory.h"
+#include "prefs/PreferencePath.h"
 
 #include <CLI/CLI.hpp>
 #include <malloc.h>
@@ -89,7 +91,8 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
                 RunRequest windowed = request;
                 windowed.desktop = false;
                 windowed.notice = "This desktop cannot show the live wallpaper as its "
-                                  "background: " + no->why + ".";
+                                  "background: " +
+                                  no->why + ".";
                 return RunRunCommand(windowed, err);
             }
             if (no->exitCode == kExitNoBackground)
@@ -107,6 +110,23 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
     }
     if (request.desktop && request.output)
         EndWithSupervisor();
+    // The supervisor starts each monitor's wallpaper with the same options: each one finds
+    // its own file, made from the main one the first time.
+    if (request.desktop && request.output && request.prefsPerMonitor) {
+        RunRequest own = request;
+        own.prefsPerMonitor = false;
+        try {
+            const std::filesystem::path main =
+                request.prefs ? *request.prefs : DefaultPreferencePath();
+            own.prefs = MonitorPreferencePath(main, *request.output);
+            if (!request.prefs)
+                CreatePrivateDirectories(own.prefs->parent_path());
+            SeedPreferenceFile(main, *own.prefs);
+        } catch (const std::runtime_error& e) {
+            return fail(kFailure, std::string("--prefs-per-monitor: ") + e.what());
+        }
+        return RunRunCommand(own, err);
+    }
     KeepFreedMemoryForReuse();
     // The Wayland background speaks to the compositor itself; SDL's windows cannot be one.
     if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland)
@@ -189,6 +209,12 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
                   "Its directory must exist")
         ->type_name("FILE")
         ->check(FileOutsideExistingDirectory);
+    on.add_flag("--prefs-per-monitor", request->prefsPerMonitor,
+                "With --desktop: each monitor its own settings, in a file beside the "
+                "preference file named after the monitor (preferences.HDMI-1.xml), made from "
+                "the preference file the first time; each monitor's settings screen edits "
+                "its own (`wallpaper ctl --output NAME settings`)")
+        ->needs(desktop);
     AddSceneOption(on, request->scene);
     AddWholeNumberOption(on, "--seed", request->seed, "Random seed (default: a new one every run)");
 }

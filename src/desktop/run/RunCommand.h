@@ -29,6 +29,9 @@ struct RunRequest {
     bool showFps = false;  // add the frame-time readout
     bool settings = false; // open the settings screen at start, whatever the taps say
     std::optional<std::filesystem::path> prefs; // the store, read and written; nullopt: default
+    // With desktop: each monitor's wallpaper reads and writes its own file beside prefs
+    // (MonitorPreferencePath), seeded from it the first time.
+    bool prefsPerMonitor = false;
     std::optional<std::filesystem::path> scene; // nullopt: the embedded default scene
     std::optional<std::uint64_t> seed;          // nullopt: a new one every run
     std::string notice; // shown on top of the settings screen; empty: none

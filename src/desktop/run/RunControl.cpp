@@ -243,6 +243,8 @@ std::string RunControl::Status() {
     status["pid"] = ::getpid();
     status["display"] = options_.display;
     status["monitor"] = options_.output ? json(*options_.output) : json(nullptr);
+    // Each monitor's own with --prefs-per-monitor, else the one they share.
+    status["preferenceFile"] = file_ != nullptr ? json(file_->path().string()) : json(nullptr);
     status["paused"] = !running;
     status["pausedBy"] = pausedBy;
     status["settingsOpen"] = settingsOpen;

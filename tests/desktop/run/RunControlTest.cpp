@@ -180,6 +180,7 @@ TEST_F(RunControlTest, StatusTellsPausedAndWhyRatesMonitorAndTheme) {
     EXPECT_EQ(status["frameRateLimit"], 45);
     EXPECT_EQ(status["display"], "x11-:9");
     EXPECT_TRUE(status["monitor"].is_null());
+    EXPECT_EQ(status["preferenceFile"], prefsPath_.string());
     EXPECT_EQ(status["theme"]["gradient"], 12);
     EXPECT_EQ(status["theme"]["shape"], 3);
     EXPECT_EQ(status["theme"]["texture"], 2);
