@@ -76,13 +76,10 @@ scrolled() {
 wait_for 20 scrolled || fail "the wheel did not scroll the panel ($changed pixels changed)"
 echo "wheel: $changed pixels changed"
 
-closed() {
-    alive
-    [ -z "$(settings_window)" ] && return 0
-    xdotool windowfocus --sync "$settings" key Escape 2>/dev/null
-    sleep 0.5
-    [ -z "$(settings_window)" ]
-}
+# One quick press, as a person taps it: down and up may fall between two of its frames.
+xdotool windowfocus --sync "$settings" 2>/dev/null
+xdotool key Escape
+closed() { alive && [ -z "$(settings_window)" ]; }
 wait_for 20 closed || fail "Escape did not close the settings window"
 ctl status || fail "ctl status failed: $(cat "$tmp/err")"
 grep -q '"settingsOpen":true' "$tmp/out" && fail "status says the settings are open: $(cat "$tmp/out")"

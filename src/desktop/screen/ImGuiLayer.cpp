@@ -64,8 +64,29 @@ ImGuiLayer::~ImGuiLayer() {
     ImGui::DestroyContext(context_);
 }
 
+namespace {
+
+// Frames this close together run; a release held back for the next one is not kept long.
+constexpr std::chrono::milliseconds kFramesRun{250};
+
+void AddOnce(std::vector<int>& scancodes, int scancode) {
+    if (std::find(scancodes.begin(), scancodes.end(), scancode) == scancodes.end())
+        scancodes.push_back(scancode);
+}
+
+} // namespace
+
 bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(context_);
+    if (event.type == SDL_KEYDOWN) {
+        AddOnce(pressedSinceFrame_, event.key.keysym.scancode);
+    } else if (event.type == SDL_KEYUP &&
+               std::find(pressedSinceFrame_.begin(), pressedSinceFrame_.end(),
+                         event.key.keysym.scancode) != pressedSinceFrame_.end() &&
+               std::chrono::steady_clock::now() - lastFrame_ < kFramesRun) {
+        AddOnce(heldBack_, event.key.keysym.scancode);
+        return ImGui::GetIO().WantCaptureKeyboard;
+    }
     ImGui_ImplSDL2_ProcessEvent(&event);
     const ImGuiIO& io = ImGui::GetIO();
     switch (event.type) {
@@ -88,8 +109,28 @@ bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
 
 void ImGuiLayer::NewFrame() {
     ImGui::SetCurrentContext(context_);
+    const auto now = std::chrono::steady_clock::now();
+    // Released long ago (the frames stopped meanwhile): no press for this frame to see.
+    if (now - lastFrame_ >= kFramesRun)
+        ReleaseHeldBack();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    lastFrame_ = now;
+    // This frame sees the keys pressed since the last one; the next sees them released.
+    pressedSinceFrame_.clear();
+    ReleaseHeldBack();
+}
+
+void ImGuiLayer::ReleaseHeldBack() {
+    for (const int scancode : heldBack_) {
+        SDL_Event up{};
+        up.type = SDL_KEYUP;
+        up.key.state = SDL_RELEASED;
+        up.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        up.key.keysym.sym = SDL_GetKeyFromScancode(up.key.keysym.scancode);
+        ImGui_ImplSDL2_ProcessEvent(&up);
+    }
+    heldBack_.clear();
 }
 
 void ImGuiLayer::Render() {

@@ -5,7 +5,9 @@
 
 #include "desktop/screen/ImGuiGles3.h"
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 struct SDL_Window;
 struct ImGuiContext;
@@ -35,8 +37,16 @@ public:
     static float FontPxFor(int windowHeightPx);
 
 private:
+    void ReleaseHeldBack();
+
     ImGuiContext* context_ = nullptr;
     std::unique_ptr<ImGuiGles3> renderer_;
+    // ImGui reads the keys once a frame, so a key pressed and released between two frames (a
+    // quick tap while the frames are slow) would never be seen pressed: while frames run,
+    // such a release is held back to the frame after. Scancodes, each at most once.
+    std::vector<int> pressedSinceFrame_;
+    std::vector<int> heldBack_;
+    std::chrono::steady_clock::time_point lastFrame_{};
 };
 
 } // namespace wp
