@@ -181,7 +181,7 @@ for mode in "${modes[@]}"; do
         done
         # SIGTERM to the program alone: it ends as a closed window does, and its exit code
         # comes back through the shells and chroot.
-        pkill -TERM -g "$run_pid" -x wallpaper
+        pkill -TERM -g "$run_pid" -x wallpaper || true
         code=0
         wait "$run_pid" || code=$?
         [ -n "$shown" ] || { tail -n 40 "$work/$mode-run.log"; fail "$mode: ./scripts/run showed no window"; }
