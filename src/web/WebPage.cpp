@@ -36,6 +36,15 @@ EM_JS(void, wp_storage_keep_aside, (const char* text), {
 EM_JS(void, wp_page_status, (const char* text), {
     Module.wpStatus(UTF8ToString(text));
 });
+// What draws: WebGL names itself alone ("WebKit WebGL"); the debug extension, where the
+// browser offers it, names the rasteriser (a CPU one, SwiftShader, starts at the lightest
+// drawing). The caller frees the text; null when unknown.
+EM_JS(char*, wp_gl_renderer_name, (), {
+    const gl = Module.canvas.getContext("webgl2");
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    const name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : null;
+    return name ? stringToNewUTF8(String(name)) : 0;
+});
 // clang-format on
 
 std::uint64_t FreshSeed() {
@@ -95,8 +104,14 @@ WebPage::WebPage(const PageOptions& options) {
     session_ = std::make_unique<Session>(sessionOptions);
     session_->engine().log().SetSink(ToConsole);
 
-    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    quality_ = std::make_unique<FrameQuality>(rendererName ? rendererName : "");
+    std::string rendererName;
+    if (char* name = wp_gl_renderer_name()) {
+        rendererName = name;
+        std::free(name);
+    } else if (const auto* gl = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+        rendererName = gl;
+    }
+    quality_ = std::make_unique<FrameQuality>(rendererName.c_str());
     StartRenderer();
     painter_ = std::make_unique<ScenePainter>(*renderer_);
     surface_ = std::make_unique<WebSurface>(session_->host());
@@ -110,7 +125,9 @@ WebPage::WebPage(const PageOptions& options) {
     } else {
         loop_ = std::make_unique<RunLoop>(*surface_, *session_, *painter_,
                                           [] { return LoopClock::now() + kFrameSlack; });
-        loop_->SetFrameQuality(quality_.get());
+        // The drawing quality is judged here from the animation frames, not by the loop: the
+        // GL calls only queue work for the browser's GPU process, so the time they take says
+        // nothing of what a frame costs, and the browser holds back its next frame instead.
     }
     for (const std::string& notice : notices_) {
         session_->engine().log().Warning(notice);
@@ -166,7 +183,18 @@ bool WebPage::AnimationFrame() {
     try {
         if (fixedStep_)
             return ReproducibleFrame();
+        const auto now = LoopClock::now();
+        // The previous animation frame drew: its work lasted until the browser could give
+        // the next one.
+        if (frameRanAt_) {
+            quality_->FrameStarted(*frameRanAt_);
+            if (quality_->FrameDone(now, true, session_->engine().targetFrameRate()))
+                painter_->UseSettings(quality_->settings());
+            frameRanAt_.reset();
+        }
         const LoopWait& wait = loop_->Step();
+        if (wait.what == LoopWait::Until::Now)
+            frameRanAt_ = now;
         // Hidden, or the context lost: no frames until the page's event says otherwise.
         if (wait.what == LoopWait::Until::News || wait.what == LoopWait::Until::Done) {
             running_ = false;

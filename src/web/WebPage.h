@@ -64,7 +64,8 @@ private:
     std::unique_ptr<ScenePainter> painter_;
     std::unique_ptr<WebSurface> surface_;
     std::unique_ptr<RunLoop> loop_;
-    bool running_ = false; // animation frames requested
+    bool running_ = false;                            // animation frames requested
+    std::optional<LoopClock::time_point> frameRanAt_; // the last animation frame drew, then
     // A reproducible run: its step, and the frames left to draw before it holds the last.
     std::optional<float> fixedStep_;
     int framesLeft_ = 0;
