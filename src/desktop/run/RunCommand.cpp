@@ -162,7 +162,9 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         if (!scene.usageError.empty())
             return fail(kUsage, scene.usageError);
         WindowSurface surface(window, sensors, scene.session->host(),
-                              scene.session->engine().input());
+                              scene.session->engine().input(),
+                              window.isDesktop() ? WindowSurface::SettingsPlace::Beside
+                                                 : WindowSurface::SettingsPlace::Inside);
         RunOnSurface(surface, scene,
                      {std::move(claim.socket), request.output, request.notice, openSettings}, err);
     } catch (const std::exception& e) {

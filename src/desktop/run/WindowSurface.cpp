@@ -17,11 +17,13 @@ constexpr int kSettingsRedrawMs = 33;
 
 } // namespace
 
-WindowSurface::WindowSurface(Window& window, Sensors& sensors, WallpaperHost& host, Input& input)
+WindowSurface::WindowSurface(Window& window, Sensors& sensors, WallpaperHost& host, Input& input,
+                             SettingsPlace settingsPlace)
     : window_(window), sensors_(sensors),
       imgui_(window.sdl(), SDL_GL_GetCurrentContext(), ImGuiLayer::FontPxFor(window.size().y)),
       screen_(host, {.tiltSensor = !sensors.usesPointer()}),
-      beside_(host, {.tiltSensor = !sensors.usesPointer()}), input_(input) {
+      beside_(host, {.tiltSensor = !sensors.usesPointer()}), input_(input),
+      settingsPlace_(settingsPlace) {
     // A descriptor that becomes readable while the loop sleeps in SDL ends the sleep with
     // this event.
     wakeEvent_ = SDL_RegisterEvents(1);
@@ -109,8 +111,8 @@ void WindowSurface::AfterFrame() {
 }
 
 bool WindowSurface::OpenSettings(std::string_view className) {
-    if (window_.isDesktop()) {
-        // Drawn inside the desktop background the screen would sit below every window.
+    if (settingsPlace_ == SettingsPlace::Beside) {
+        // Drawn inside a background the screen would sit below every window.
         glm::ivec2 position, size;
         SDL_GetWindowPosition(window_.sdl(), &position.x, &position.y);
         SDL_GetWindowSize(window_.sdl(), &size.x, &size.y);

@@ -3,7 +3,7 @@
 // window says (shown, not minimised, not covered), and asleep in SDL's event wait while
 // hidden, woken by SDL's events or, through an SDL event posted from another thread, by the
 // loop's descriptors. The settings screen opens inside the window, or in a window of its own
-// beside the desktop background.
+// beside it where the window is a background (below every other window).
 #pragma once
 
 #include "desktop/display/IdleWaker.h"
@@ -25,8 +25,14 @@ class Window;
 
 class WindowSurface : public BlockingSurface {
 public:
+    enum class SettingsPlace {
+        Inside, // drawn over the wallpaper in its own window
+        Beside, // a window of its own, for a window that is the desktop's background
+    };
+
     // The window's GL context must be current. input is the engine's.
-    WindowSurface(Window& window, Sensors& sensors, WallpaperHost& host, Input& input);
+    WindowSurface(Window& window, Sensors& sensors, WallpaperHost& host, Input& input,
+                  SettingsPlace settingsPlace);
     ~WindowSurface() override;
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
@@ -52,6 +58,7 @@ private:
     SettingsScreen screen_;  // inside the window
     SettingsBeside beside_;  // beside the desktop background
     RunInput input_;
+    SettingsPlace settingsPlace_;
     Uint32 wakeEvent_ = static_cast<Uint32>(-1);
     std::optional<IdleWaker> waker_;
     std::vector<pollfd> wakeFds_;
