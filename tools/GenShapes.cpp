@@ -6,7 +6,8 @@
 // cubic Bezier p[i], p[i] + handleOut[i], p[i+1] + handleIn[i+1], p[i+1], and a loop also joins
 // the last point to the first. Shapes lie in the x-y plane (z = 0), centred on the origin,
 // scaled so that the larger side of their bounds is exactly 1, and start at the middle of their
-// right side (see StartAtRightMiddle). Numbers have 5 decimals.
+// right side (see StartAtRightMiddle); a closed outline runs on over its start (see
+// OverlapStart). Numbers have 5 decimals.
 #include <nlohmann/json.hpp>
 
 #include <glm/geometric.hpp>
@@ -177,6 +178,67 @@ void StartAtRightMiddle(Spline& spline) {
     }
     std::rotate(spline.points.begin(), spline.points.begin() + static_cast<std::ptrdiff_t>(first),
                 spline.points.end());
+}
+
+// Particles fade in over the first and out over the last few hundredths of their life, and
+// the oldest have drifted a little from where the shape put them, so a closed outline drawn
+// once would show a gap at its start. It is written instead as an open spline that goes round
+// once and then on along its start for this much of its length, so that the faded ends
+// overlap.
+constexpr double kOverlap = 0.06;
+
+double SegmentLength(const ControlPoint& a, const ControlPoint& b, double upTo = 1.0) {
+    constexpr int kSteps = 400;
+    double length = 0.0;
+    dvec2 previous = a.position;
+    for (int k = 1; k <= kSteps; ++k) {
+        const dvec2 p = Evaluate(a, b, upTo * k / kSteps);
+        length += glm::length(p - previous);
+        previous = p;
+    }
+    return length;
+}
+
+void OverlapStart(Spline& spline) {
+    const std::vector<ControlPoint> loop = spline.points;
+    const std::size_t n = loop.size();
+    std::vector<double> lengths;
+    double total = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        lengths.push_back(SegmentLength(loop[i], loop[(i + 1) % n]));
+        total += lengths.back();
+    }
+    std::vector<ControlPoint> open = loop;
+    open.push_back(loop[0]); // the segment that closed the loop
+    double left = kOverlap * total;
+    for (std::size_t i = 0;; ++i) {
+        const ControlPoint& b = loop[(i + 1) % n];
+        if (lengths[i] < left) {
+            left -= lengths[i];
+            open.push_back(b);
+            continue;
+        }
+        // The last piece: this segment up to where its length reaches what is left.
+        ControlPoint& a = open.back();
+        double low = 0.0, high = 1.0;
+        for (int k = 0; k < 40; ++k) {
+            const double mid = (low + high) / 2.0;
+            (SegmentLength(a, b, mid) < left ? low : high) = mid;
+        }
+        const double t = (low + high) / 2.0;
+        const dvec2 p0 = a.position, p1 = a.position + a.handleOut;
+        const dvec2 p2 = b.position + b.handleIn, p3 = b.position;
+        const auto mix = [t](dvec2 u, dvec2 v) { return u + (v - u) * t; };
+        const dvec2 q0 = mix(p0, p1), q1 = mix(p1, p2), q2 = mix(p2, p3);
+        const dvec2 r0 = mix(q0, q1), r1 = mix(q1, q2);
+        const dvec2 end = mix(r0, r1);
+        a.handleOut = q0 - p0;
+        open.push_back({end, r0 - end, {0.0, 0.0}});
+        break;
+    }
+    open.front().handleIn = {0.0, 0.0};
+    spline.points = std::move(open);
+    spline.loop = false;
 }
 
 // An open shape runs the other way: last point first, each point's handles swapped.
@@ -477,6 +539,7 @@ int Run(int argc, char** argv) {
     for (Spline& shape : shapes) {
         if (shape.loop) {
             StartAtRightMiddle(shape);
+            OverlapStart(shape);
         } else if (glm::length(shape.points.back().position - kStart) <
                    glm::length(shape.points.front().position - kStart)) {
             Reverse(shape);

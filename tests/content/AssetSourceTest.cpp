@@ -10,9 +10,11 @@
 #include "platform/spline/Spline.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,19 @@ TEST_F(AssetSourceTest, ARelativePathNeverLeadsOutOfTheFolder) {
     EXPECT_TRUE(engine.scene().objects().empty());
 }
 
+// What an embedded spline file holds, read straight from the bundle.
+struct EmbeddedSpline {
+    int points = 0;
+    bool loop = false;
+};
+EmbeddedSpline ReadEmbeddedSpline(const char* name) {
+    const auto bytes = FindAsset(name);
+    if (!bytes)
+        throw std::runtime_error(std::string(name) + " is not embedded");
+    const auto file = nlohmann::json::parse(bytes->begin(), bytes->end());
+    return {static_cast<int>(file.at("points").size()), file.at("loop").get<bool>()};
+}
+
 TEST_F(AssetSourceTest, SplineSourceResolvesNextToTheSceneFirstThenEmbedded) {
     const auto roots = loader.LoadFile(engine.scene(), kFixtures / "own-assets.json");
     ASSERT_EQ(roots.size(), 2u);
@@ -160,20 +175,24 @@ TEST_F(AssetSourceTest, SplineSourceResolvesNextToTheSceneFirstThenEmbedded) {
     EXPECT_EQ(ownHeart->controlPointCount(), 3); // fixtures/shapes/1-heart.json
     EXPECT_FALSE(ownHeart->loop);
     EXPECT_EQ(ownHeart->points()[2].position, glm::vec3(1, 1, 0));
-    EXPECT_EQ(star->controlPointCount(), 16); // only the embedded one exists
-    EXPECT_TRUE(star->loop);
+    const EmbeddedSpline embeddedStar = ReadEmbeddedSpline("shapes/2-star.json");
+    EXPECT_EQ(star->controlPointCount(), embeddedStar.points); // only the embedded one exists
+    EXPECT_EQ(star->loop, embeddedStar.loop);
 
     // The same text without a folder sees only the embedded heart; a "loop" of its own
-    // overrides the one of the source file.
+    // overrides the one of the source file (the path is a loop).
     const auto embedded = loader.LoadText(engine.scene(), R"({"objects": [
         {"name": "Heart", "components": [{"type": "Spline",
          "fields": {"points": {"source": "shapes/1-heart.json"}}}]},
         {"name": "Open", "components": [{"type": "Spline",
-         "fields": {"loop": false, "points": {"source": "shapes/2-star.json"}}}]}]})",
+         "fields": {"loop": false, "points": {"source": "paths/1-lissajous.json"}}}]}]})",
                                           "inline.json", AssetSource());
-    EXPECT_EQ(embedded[0]->GetComponent<Spline>()->controlPointCount(), 29);
-    EXPECT_TRUE(embedded[0]->GetComponent<Spline>()->loop);
-    EXPECT_EQ(embedded[1]->GetComponent<Spline>()->controlPointCount(), 16);
+    const EmbeddedSpline embeddedHeart = ReadEmbeddedSpline("shapes/1-heart.json");
+    const EmbeddedSpline path = ReadEmbeddedSpline("paths/1-lissajous.json");
+    ASSERT_TRUE(path.loop);
+    EXPECT_EQ(embedded[0]->GetComponent<Spline>()->controlPointCount(), embeddedHeart.points);
+    EXPECT_EQ(embedded[0]->GetComponent<Spline>()->loop, embeddedHeart.loop);
+    EXPECT_EQ(embedded[1]->GetComponent<Spline>()->controlPointCount(), path.points);
     EXPECT_FALSE(embedded[1]->GetComponent<Spline>()->loop);
 }
 

@@ -142,7 +142,7 @@ TEST_F(SceneLoaderTest, AuthoredValuesReachEveryFieldKind) {
     EXPECT_EQ(b->partner.get(), p);
 
     // The spline came from its source file, loop flag included.
-    EXPECT_EQ(spline->controlPointCount(), 16);
+    EXPECT_EQ(spline->controlPointCount(), 12);
     EXPECT_TRUE(spline->loop);
 
     // Every field of the file was in place before the first OnCreate.

@@ -181,7 +181,7 @@ TEST_F(StateDumpTest, EveryFieldOfEveryComponentUnderItsOwnName) {
     EXPECT_EQ(b.at("components").at(0).at("enabled"), true);
     const Json& spline = Fields(dump, "/B/Path", "Spline");
     EXPECT_EQ(spline.at("loop"), true);
-    EXPECT_EQ(spline.at("points").size(), 16u);
+    EXPECT_EQ(spline.at("points").size(), 12u);
 }
 
 TEST_F(StateDumpTest, LoaderReadsBackWhatTheDumpWrote) {
