@@ -33,6 +33,11 @@ EM_JS(int, wp_motion_read, (float* out), {
 EM_JS(void, wp_frame_drawn, (int frames), {
     Module.wpFrameDrawn(frames);
 });
+// Whether the device likely has motion sensors (a touch screen with the motion event): the
+// tilt settings are worded for the pointer otherwise.
+EM_JS(int, wp_has_motion_sensor, (), {
+    return window.DeviceMotionEvent && navigator.maxTouchPoints > 0 ? 1 : 0;
+});
 // clang-format on
 
 // The browser's mouse buttons (0 left, 1 middle, 2 right) to the engine's (0 left,
@@ -43,7 +48,8 @@ int EngineButton(int domButton) {
 
 } // namespace
 
-WebSurface::WebSurface(WallpaperHost& host) : screen_(host) {
+WebSurface::WebSurface(WallpaperHost& host)
+    : screen_(host, {.tiltSensor = wp_has_motion_sensor() != 0}) {
     MeasureDrawablePx();
     IMGUI_CHECKVERSION();
     imgui_ = ImGui::CreateContext();
