@@ -263,7 +263,8 @@ void WriteFixedSections(std::ostream& out) {
         {"3", "`run --desktop` on a desktop that cannot have the wallpaper as its background "
               "(a Wayland compositor without the layer shell); the systemd user unit does "
               "not restart on it."},
-        {"130", "Interrupted (SIGINT) during render; what was written is said."},
+        {"130", "Interrupted by SIGINT (Ctrl-C) during render; what was written is said."},
+        {"143", "Ended by SIGTERM during render; what was written is said."},
     };
     for (const Entry& entry : statuses)
         out << ".TP\n.B " << entry.term << '\n' << RoffText(entry.text) << '\n';
