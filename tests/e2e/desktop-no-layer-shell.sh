@@ -69,9 +69,10 @@ grep -q "cannot show it as its background|.*layer shell" "$tmp/notes" ||
 sleep 0.5 # a second notification, were one sent, would be there by now
 [ "$(wc -l <"$tmp/notes")" -eq 1 ] || fail "the notice came more than once a login: $(cat "$tmp/notes")"
 
-# The settings entry: a window (drawn offscreen here) that stays up, and a notification.
+# The settings entry: a window (drawn offscreen here) that stays up, and a notification. In a
+# sanitizer build the system libraries a window needs keep allocations to the end.
 rm -f "$tmp/notes"
-SDL_VIDEODRIVER=offscreen "$wallpaper" run --desktop --settings --prefs "$tmp/prefs.xml" \
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_VIDEODRIVER=offscreen "$wallpaper" run --desktop --settings --prefs "$tmp/prefs.xml" \
     >"$tmp/out" 2>"$tmp/err" &
 settings_pid=$!
 wait_for_notes 1 || fail "run --desktop --settings sent no notification: $(cat "$tmp/err")"
