@@ -225,8 +225,9 @@ void WriteFixedSections(std::ostream& out) {
              "first time."},
             {"`$XDG_RUNTIME_DIR/livewallpaper/`",
              "The control sockets of running wallpapers (NAME.sock, with NAME.lock beside "
-             "each), in a folder only the user may enter; /tmp/livewallpaper-UID without "
-             "XDG_RUNTIME_DIR."},
+             "each), in a folder only the user may enter. Without XDG_RUNTIME_DIR: "
+             "/run/user/UID/livewallpaper/ when that folder is the user's, else "
+             "~/.cache/livewallpaper/runtime/."},
             {"`/etc/xdg/autostart/livewallpaper.desktop`",
              "Starts `wallpaper run --desktop` at every user's login (installed with the "
              "package; a configuration file the administrator may edit)."},

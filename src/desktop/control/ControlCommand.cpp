@@ -47,7 +47,7 @@ std::string DisplayText(const std::string& endpointName) {
 }
 
 std::filesystem::path DirectoryOf(const ControlRequest& request) {
-    return request.directory.empty() ? ControlDirectory(std::getenv("XDG_RUNTIME_DIR"))
+    return request.directory.empty() ? ControlDirectory()
                                      : request.directory;
 }
 
@@ -214,7 +214,7 @@ int HandOver(const std::filesystem::path& dir, const std::string& display,
 DisplayClaim ClaimDisplay(std::ostream& err) {
     DisplayClaim claim;
     const std::string display = CurrentDisplayEndpointName();
-    const std::filesystem::path dir = ControlDirectory(std::getenv("XDG_RUNTIME_DIR"));
+    const std::filesystem::path dir = ControlDirectory();
     try {
         PrepareControlDirectory(dir);
         claim.lock = ControlLock::Take(MakeControlEndpoint(dir, display).lock);
@@ -235,7 +235,7 @@ DesktopClaim ClaimDesktop(const std::optional<std::string>& output, ControlSocke
     ControlEndpoint endpoint;
     try {
         endpoint =
-            MakeControlEndpoint(ControlDirectory(std::getenv("XDG_RUNTIME_DIR")), display, output);
+            MakeControlEndpoint(ControlDirectory(), display, output);
         claim.socket = ControlSocket::Listen(endpoint, std::move(options));
     } catch (const std::exception& e) {
         err << "wallpaper run: control socket: " << e.what()

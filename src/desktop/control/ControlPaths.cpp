@@ -1,5 +1,6 @@
 #include "desktop/control/ControlPaths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -40,13 +41,39 @@ std::string OctalMode(mode_t mode) {
 
 } // namespace
 
-std::filesystem::path ControlDirectory(const char* xdgRuntimeDir) {
-    if (IsSet(xdgRuntimeDir) && xdgRuntimeDir[0] == '/')
-        return std::filesystem::path(xdgRuntimeDir) / "livewallpaper";
+ControlPlaces CurrentControlPlaces() {
+    ControlPlaces places;
+    places.xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");
+    places.runUser = std::filesystem::path("/run/user") / std::to_string(::geteuid());
+    places.xdgCacheHome = std::getenv("XDG_CACHE_HOME");
+    places.home = std::getenv("HOME");
+    if (!IsSet(places.home)) {
+        if (const passwd* user = ::getpwuid(::geteuid()))
+            places.home = user->pw_dir;
+    }
+    return places;
+}
+
+std::filesystem::path ControlDirectory(const ControlPlaces& places) {
+    if (IsSet(places.xdgRuntimeDir) && places.xdgRuntimeDir[0] == '/')
+        return std::filesystem::path(places.xdgRuntimeDir) / "livewallpaper";
+    struct stat info {};
+    if (!places.runUser.empty() && ::lstat(places.runUser.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0)
+        return places.runUser / "livewallpaper";
+    if (IsSet(places.xdgCacheHome) && places.xdgCacheHome[0] == '/')
+        return std::filesystem::path(places.xdgCacheHome) / "livewallpaper" / "runtime";
+    if (IsSet(places.home) && places.home[0] == '/')
+        return std::filesystem::path(places.home) / ".cache" / "livewallpaper" / "runtime";
     return std::filesystem::path("/tmp") / ("livewallpaper-" + std::to_string(::geteuid()));
 }
 
 void PrepareControlDirectory(const std::filesystem::path& dir) {
+    // Only the cache folder's parents may be missing; /run/user/UID and /tmp exist.
+    if (dir.filename() == "runtime" && dir.parent_path().filename() == "livewallpaper") {
+        std::error_code ec;
+        std::filesystem::create_directories(dir.parent_path(), ec);
+    }
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         throw std::runtime_error(dir.string() +
                                  ": cannot create the control directory: " + std::strerror(errno));

@@ -1,5 +1,5 @@
 // Where a running wallpaper's control socket lives: a private directory of the user's in
-// $XDG_RUNTIME_DIR (or /tmp/livewallpaper-UID without one), and one socket per display,
+// $XDG_RUNTIME_DIR (without one: see ControlDirectory), and one socket per display,
 // or per display and monitor, with a lock file beside it that its owner holds while it
 // runs. POSIX and the standard library only.
 #pragma once
@@ -18,11 +18,25 @@ struct ControlEndpoint {
     std::filesystem::path lock;   // DIR/NAME.lock, held by the wallpaper that owns the socket
 };
 
-// $XDG_RUNTIME_DIR/livewallpaper when XDG_RUNTIME_DIR is an absolute path, else
-// /tmp/livewallpaper-UID. The environment is passed in so tests can choose.
-std::filesystem::path ControlDirectory(const char* xdgRuntimeDir);
+// Where the control directory may be, as this process's environment gives it; tests fill
+// their own.
+struct ControlPlaces {
+    const char* xdgRuntimeDir = nullptr;
+    std::filesystem::path runUser; // /run/user/UID, made by the login manager
+    const char* xdgCacheHome = nullptr;
+    const char* home = nullptr;
+};
+ControlPlaces CurrentControlPlaces();
 
-// Creates dir (mode 0700) when missing and checks that it is a real directory (not a
+// $XDG_RUNTIME_DIR/livewallpaper when XDG_RUNTIME_DIR is an absolute path; else, in a shell
+// that lacks it, /run/user/UID/livewallpaper when that folder is this user's alone (so a
+// wallpaper and its ctl agree); else the user's cache folder's livewallpaper/runtime. Never
+// a name in a folder that others can write, where another user could take it first. Only
+// with no home at all, /tmp/livewallpaper-UID, which PrepareControlDirectory refuses when
+// another user made it.
+std::filesystem::path ControlDirectory(const ControlPlaces& places = CurrentControlPlaces());
+
+// Creates dir (mode 0700, and its parents in the user's cache folder) when missing and checks that it is a real directory (not a
 // symlink) owned by this user that no one else may enter. Throws std::runtime_error with
 // the reason otherwise: a socket there could be reached or replaced by another user.
 void PrepareControlDirectory(const std::filesystem::path& dir);

@@ -57,7 +57,7 @@ void NoticeNoBackground(const std::string& why) {
     if (::isatty(STDERR_FILENO) == 1)
         return;
     try {
-        const std::filesystem::path dir = ControlDirectory(std::getenv("XDG_RUNTIME_DIR"));
+        const std::filesystem::path dir = ControlDirectory();
         PrepareControlDirectory(dir);
         SendDesktopNotificationOnce(dir, "no-background", kNoBackgroundSummary, why);
     } catch (const std::runtime_error&) {

@@ -75,8 +75,51 @@ TEST_F(ControlSocketTest, DisplayNamesAndEndpoints) {
     EXPECT_EQ(monitor.socket, "/run/user/1/livewallpaper/x11-:0@DP-1_x.sock");
     EXPECT_EQ(monitor.lock, "/run/user/1/livewallpaper/x11-:0@DP-1_x.lock");
     EXPECT_THROW(MakeControlEndpoint("/" + std::string(120, 'd'), "x11-:0"), std::runtime_error);
-    EXPECT_EQ(ControlDirectory("/run/user/5"), "/run/user/5/livewallpaper");
-    EXPECT_EQ(ControlDirectory("relative"), "/tmp/livewallpaper-" + std::to_string(::geteuid()));
+}
+
+TEST_F(ControlSocketTest, WithoutARuntimeDirectoryTheControlDirectoryIsOneNoOtherUserCanTake) {
+    // Without XDG_RUNTIME_DIR, a name in /tmp could be made first by another user, leaving
+    // the wallpaper and its ctl unable to meet; the login manager's folder or the user's own
+    // cache folder cannot.
+    const fs::path runUser = dir_.path() / "run-user";
+    fs::create_directories(runUser);
+    ::chmod(runUser.c_str(), 0700);
+    const fs::path shared = dir_.path() / "run-shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 0755);
+    const std::string home = (dir_.path() / "home").string();
+    const std::string cache = (dir_.path() / "cache").string();
+    struct Case {
+        const char* name;
+        ControlPlaces places;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"the runtime directory", {"/run/user/5", runUser, cache.c_str(), home.c_str()},
+         "/run/user/5/livewallpaper"},
+        {"a relative one is ignored", {"relative", runUser, cache.c_str(), home.c_str()},
+         runUser / "livewallpaper"},
+        {"no runtime directory: the login manager's folder",
+         {nullptr, runUser, cache.c_str(), home.c_str()}, runUser / "livewallpaper"},
+        {"one others may enter is not used", {nullptr, shared, cache.c_str(), home.c_str()},
+         fs::path(cache) / "livewallpaper" / "runtime"},
+        {"none: the cache folder", {"", dir_.path() / "none", cache.c_str(), home.c_str()},
+         fs::path(cache) / "livewallpaper" / "runtime"},
+        {"none and no cache folder: the home's", {nullptr, {}, nullptr, home.c_str()},
+         fs::path(home) / ".cache" / "livewallpaper" / "runtime"},
+        {"nothing at all", {nullptr, {}, nullptr, nullptr},
+         "/tmp/livewallpaper-" + std::to_string(::geteuid())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ControlDirectory(c.places), c.expected);
+    }
+    // The cache folder's parents are made, the directory itself private.
+    const fs::path made = ControlDirectory({nullptr, {}, cache.c_str(), nullptr});
+    PrepareControlDirectory(made);
+    struct stat info {};
+    ASSERT_EQ(::stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST_F(ControlSocketTest, TheDirectoryAndSocketArePrivate) {
