@@ -36,11 +36,11 @@ XML
 "$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/wallpaper.log" &
 wallpaper_pid=$!
 pids[wallpaper]=$wallpaper_pid
-running() {
-    kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper exited early"
+answering() {
+    running "$wallpaper_pid" || fail "the wallpaper exited early"
     ctl status
 }
-wait_for 120 running || fail "ctl status never answered: $(cat "$tmp/err")"
+wait_for 120 answering || fail "ctl status never answered: $(cat "$tmp/err")"
 grep -q '"paused":false' "$tmp/out" || fail "a fresh wallpaper is not running: $(cat "$tmp/out")"
 grep -q '"theme":{[^}]*"gradient":3' "$tmp/out" || fail "status lacks the theme: $(cat "$tmp/out")"
 # One wallpaper per monitor, each with its socket; the monitor's name is in the status.
@@ -76,10 +76,10 @@ code=$?
 [ "$code" -eq 0 ] || fail "a second run --desktop exited $code: $(cat "$tmp/second.err")"
 grep -q "already runs on display x11-$DISPLAY; it opens its settings screen" "$tmp/second.err" ||
     fail "the second run --desktop says: $(cat "$tmp/second.err")"
-kill -0 "$wallpaper_pid" 2>/dev/null || fail "the first wallpaper died when the second started"
+running "$wallpaper_pid" || fail "the first wallpaper died when the second started"
 
 ctl stop || fail "ctl stop failed: $(cat "$tmp/err")"
-exited() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
+exited() { ! running "$wallpaper_pid"; }
 wait_for 60 exited || fail "the wallpaper did not stop within 60 seconds of ctl stop"
 wait "$wallpaper_pid"
 code=$?
@@ -92,7 +92,7 @@ ctl status && fail "ctl status succeeded after stop"
 "$wallpaper" run --desktop --settings --prefs "$prefs" 2>"$tmp/wallpaper.log" &
 wallpaper_pid=$!
 pids[wallpaper]=$wallpaper_pid
-wait_for 120 running || fail "ctl status never answered with --settings: $(cat "$tmp/err")"
+wait_for 120 answering || fail "ctl status never answered with --settings: $(cat "$tmp/err")"
 grep -qF '"settingsOpen":true' "$tmp/out" || fail "--settings opened nothing: $(cat "$tmp/out")"
 ctl stop || fail "ctl stop failed: $(cat "$tmp/err")"
 wait_for 60 exited || fail "the wallpaper did not stop within 60 seconds of ctl stop"
@@ -110,7 +110,7 @@ echo Discharging >"$tmp/power/BAT0/status"
 "$wallpaper" run --desktop --prefs "$prefs" 2>"$tmp/wallpaper.log" &
 wallpaper_pid=$!
 pids[wallpaper]=$wallpaper_pid
-wait_for 120 running || fail "ctl status never answered on battery: $(cat "$tmp/err")"
+wait_for 120 answering || fail "ctl status never answered on battery: $(cat "$tmp/err")"
 grep -qF '"pausedBy":["battery"]' "$tmp/out" || fail "not paused on battery: $(cat "$tmp/out")"
 echo 1 >"$tmp/power/AC/online"
 status_has() { ctl status && grep -qF -- "$1" "$tmp/out"; }

@@ -23,7 +23,7 @@ start_xvfb 800x600
 start_desktop_session composited
 write_quick_prefs "$tmp/prefs.xml"
 start_bg wallpaper "$wallpaper" run --desktop --prefs "$tmp/prefs.xml"
-alive() { kill -0 "${pids[wallpaper]}" 2>/dev/null || fail "the wallpaper exited"; }
+alive() { running "${pids[wallpaper]}" || fail "the wallpaper exited"; }
 
 child() { alive && [ -n "$(wallpaper_on "${pids[wallpaper]}" screen)" ]; }
 wait_for 60 child || fail "no wallpaper process for the monitor \"screen\""
@@ -98,6 +98,6 @@ pid=$(wallpaper_on "${pids[wallpaper]}" screen)
 kill -KILL "${pids[wallpaper]}"
 wait "${pids[wallpaper]}" 2>/dev/null
 unset 'pids[wallpaper]'
-orphan_gone() { ! kill -0 "$pid" 2>/dev/null; }
+orphan_gone() { ! running "$pid"; }
 wait_for 20 orphan_gone || { kill -KILL "$pid"; fail "the wallpaper outlived its killed supervisor"; }
 echo "ok: paused while covered, resumed when uncovered, exit 0, no orphan"

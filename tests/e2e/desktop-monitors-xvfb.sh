@@ -27,7 +27,7 @@ start_desktop_session composited
 write_quick_prefs "$tmp/prefs.xml"
 start_bg wallpaper "$wallpaper" run --desktop --prefs "$tmp/prefs.xml"
 supervisor=${pids[wallpaper]}
-alive() { kill -0 "$supervisor" 2>/dev/null || fail "the wallpaper exited"; }
+alive() { running "$supervisor" || fail "the wallpaper exited"; }
 
 # "X,Y WxH" of every desktop window, sorted.
 desktops() { for id in $(windows_of_type DESKTOP); do window_geometry "$id"; done | sort; }
@@ -82,7 +82,7 @@ wait_for 20 busy "$left" || fail "the left wallpaper did not resume"
 
 # A monitor removed: its wallpaper ends, the other goes on; added back: a new one.
 xrandr --delmonitor right >/dev/null
-gone() { alive && [ -z "$(wallpaper_on "$supervisor" right)" ] && ! kill -0 "$right" 2>/dev/null; }
+gone() { alive && [ -z "$(wallpaper_on "$supervisor" right)" ] && ! running "$right"; }
 wait_for 20 gone || fail "the right wallpaper did not end with its monitor"
 xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null
 back() { alive && [ -n "$(wallpaper_on "$supervisor" right)" ]; }

@@ -18,7 +18,7 @@ xrandr --setmonitor tall 1080/286x1920/508+1920+0 none >/dev/null ||
     fail "xrandr cannot set the portrait monitor"
 write_quick_prefs "$tmp/prefs.xml"
 start_bg wallpaper "$wallpaper" run --desktop --prefs "$tmp/prefs.xml"
-alive() { kill -0 "${pids[wallpaper]}" 2>/dev/null || fail "the wallpaper exited"; }
+alive() { running "${pids[wallpaper]}" || fail "the wallpaper exited"; }
 
 "$wallpaper" outputs >"$tmp/outputs" || fail "wallpaper outputs failed"
 grep -q -x 'tall 1080x1920+1920+0 portrait' "$tmp/outputs" ||

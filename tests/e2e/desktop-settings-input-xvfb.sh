@@ -24,7 +24,7 @@ start_desktop_session
 prefs="$tmp/prefs.xml"
 write_quick_prefs "$prefs"
 start_bg wallpaper "$wallpaper" run --desktop --prefs "$prefs"
-alive() { kill -0 "${pids[wallpaper]}" 2>/dev/null || fail "the wallpaper exited"; }
+alive() { running "${pids[wallpaper]}" || fail "the wallpaper exited"; }
 
 ctl() { "$wallpaper" ctl "$@" >"$tmp/out" 2>"$tmp/err"; }
 backgrounds() {

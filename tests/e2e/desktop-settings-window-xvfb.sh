@@ -11,7 +11,7 @@ need_tools Xvfb xwininfo xprop xdotool
 
 start_xvfb 1024x768
 start_bg wallpaper "$wallpaper" run --desktop --prefs "$tmp/prefs.xml"
-alive() { kill -0 "${pids[wallpaper]}" 2>/dev/null || fail "the wallpaper exited"; }
+alive() { running "${pids[wallpaper]}" || fail "the wallpaper exited"; }
 
 desktop_shown() { alive && [ -n "$(windows_of_type DESKTOP)" ]; }
 wait_for 120 desktop_shown || fail "no desktop window"

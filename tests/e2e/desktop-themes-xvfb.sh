@@ -25,7 +25,7 @@ cat >"$tmp/prefs.xml" <<'XML'
 XML
 start_bg wallpaper "$wallpaper" run --desktop --prefs "$tmp/prefs.xml"
 supervisor=${pids[wallpaper]}
-alive() { kill -0 "$supervisor" 2>/dev/null || fail "the wallpaper exited"; }
+alive() { running "$supervisor" || fail "the wallpaper exited"; }
 both() { alive && [ -n "$(wallpaper_on "$supervisor" left)" ] &&
     [ -n "$(wallpaper_on "$supervisor" right)" ] && [ "$(windows_of_type DESKTOP | wc -l)" = 2 ]; }
 wait_for 60 both || fail "not one wallpaper per monitor"

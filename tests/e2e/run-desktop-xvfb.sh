@@ -40,6 +40,12 @@ fail() {
     exit 1
 }
 
+# True while PID runs: a process that ended but is not reaped yet still answers kill -0.
+running() {
+    local state
+    state=$(awk '{sub(/^.*\) /, ""); print $1}' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
+}
+
 # Polls a command until it succeeds; the machine may be slow, so the limit is generous.
 wait_for() {
     local seconds=$1
@@ -66,7 +72,7 @@ root_size=$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w 
 # The desktop window: a child of the root whose type is the desktop's, mapped at 0,0 and
 # exactly as large as the screen.
 desktop_window() {
-    kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper exited before its window showed"
+    running "$wallpaper_pid" || fail "the wallpaper exited before its window showed"
     local id
     for id in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DESKTOP ||
@@ -85,7 +91,7 @@ wait_for 120 desktop_window || fail "no desktop-type window covering the $root_s
 
 # The first frames may show the bare background; the trails follow within seconds.
 drawn() {
-    kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper exited while drawing"
+    running "$wallpaper_pid" || fail "the wallpaper exited while drawing"
     import -window root "$tmp/screen.png" 2>/dev/null || return 1
     local deviation
     deviation=$(identify -format '%[fx:standard_deviation]' "$tmp/screen.png" 2>/dev/null) ||
@@ -96,7 +102,7 @@ drawn() {
 wait_for 120 drawn || fail "the screen stays one flat colour (deviation $(cat "$tmp/deviation" 2>/dev/null))"
 
 kill -TERM "$wallpaper_pid"
-exited() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
+exited() { ! running "$wallpaper_pid"; }
 wait_for 60 exited || fail "the wallpaper did not end within 60 seconds of SIGTERM"
 wait "$wallpaper_pid"
 status=$?

@@ -13,8 +13,6 @@ wallpaper=${1:?usage: soak-themes-xvfb.sh WALLPAPER [SECONDS]}
 seconds=${2:-${WP_SOAK_SECONDS:-20}}
 source "$(dirname "$0")/xvfb-lib.sh"
 need_tools Xvfb xrandr xdotool openbox
-export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 ulimit -c unlimited 2>/dev/null
 cd "$tmp" || exit 1
 
@@ -61,7 +59,7 @@ churn() {
 
 # The process must still run; else say how it ended, with its report and core dump.
 check_alive() { # NAME PID
-    kill -0 "$2" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$2/stat" 2>/dev/null)" != Z ] && return
+    running "$2" && return
     wait "$2"
     local status=$?
     unset "pids[$1]"

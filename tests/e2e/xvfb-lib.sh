@@ -8,6 +8,7 @@
 #   start_bg NAME CMD...       runs CMD in the background, stderr to $tmp/NAME.log; its pid
 #                              is in pids[NAME] and is ended on exit
 #   wait_for SECONDS CMD...    polls CMD every 0.2 s until it succeeds
+#   running PID                the process runs (a zombie does not)
 #   cpu_ticks PID              utime + stime of a process so far, in clock ticks
 #   fail MESSAGE               prints it and the logs, exits 1
 
@@ -79,6 +80,13 @@ start_bg() {
     shift
     "$@" 2>"$tmp/$name.log" >/dev/null &
     pids[$name]=$!
+}
+
+# True while PID runs. A process that ended but is not yet reaped (a zombie, as an orphan
+# stays where nothing reaps it) still answers kill -0, so that is not asked.
+running() {
+    local state
+    state=$(awk '{sub(/^.*\) /, ""); print $1}' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
 }
 
 cpu_ticks() {
