@@ -50,7 +50,7 @@ void SayWhatCovers(std::ostream& err) {
     if (::isatty(STDERR_FILENO) == 1)
         return;
     try {
-        const std::filesystem::path dir = ControlDirectory(std::getenv("XDG_RUNTIME_DIR"));
+        const std::filesystem::path dir = ControlDirectory();
         PrepareControlDirectory(dir);
         SendDesktopNotificationOnce(
             dir, "swaybg-covers", "Live wallpaper: sway's own background covers it", kSwaybgCovers);
