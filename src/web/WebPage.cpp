@@ -252,6 +252,24 @@ void WebPage::VisibilityChanged(bool visible) {
         AnimationFrame();
 }
 
+void WebPage::StorageChanged() {
+    char* text = wp_storage_read();
+    if (text == nullptr)
+        return; // cleared elsewhere: what this page holds stays until it saves
+    const std::string xml(text);
+    std::free(text);
+    try {
+        // Each changed key reaches the wallpaper as the settings screen's edits do, with
+        // the next frame (a hidden page's when it is shown again).
+        for (std::string& key : store_->Follow(ParsePreferenceXml(xml)))
+            session_->host().PostPreferenceChanged(std::move(key));
+    } catch (const std::exception& e) {
+        session_->engine().log().Warning(
+            std::string("another page stored settings that cannot be read; these stay: ") +
+            e.what());
+    }
+}
+
 void WebPage::ResumeFrames() {
     if (running_)
         return;

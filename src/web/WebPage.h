@@ -47,6 +47,8 @@ public:
     void VisibilityChanged(bool visible);
     void ContextLost();
     void ContextRestored();
+    // Another page of the wallpaper saved its settings: this one follows them.
+    void StorageChanged();
 
 private:
     bool AnimationFrame();

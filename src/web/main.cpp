@@ -136,6 +136,11 @@ EMSCRIPTEN_KEEPALIVE char* wp_widget_rect(const char* id) {
                              std::to_string(r->width) + " " + std::to_string(r->height);
     return strdup(text.c_str());
 }
+// The page's storage event: another page of the wallpaper saved its settings.
+EMSCRIPTEN_KEEPALIVE void wp_storage_changed() {
+    if (page)
+        page->StorageChanged();
+}
 // The page's own resize watcher (the device's pixel ratio changes without a resize event).
 EMSCRIPTEN_KEEPALIVE void wp_resized() {
     if (page)

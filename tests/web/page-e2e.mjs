@@ -92,6 +92,30 @@ const cases = {
     assert.equal(await page.evaluate((k) => wallpaper.preference(k), key), after, "lost on reload");
   },
 
+  // Two pages of the wallpaper (two monitors' in one host) share the settings: what one
+  // page's settings screen changes, the other follows, hidden or not.
+  async follow({ browser, url }) {
+    const key = "CameraGyroMoveAuto_key";
+    const { page: first } = await lib.openPage(browser, url, { frames: 5 });
+    const { page: second } = await lib.openPage(browser, url, { frames: 5 });
+    const before = await second.evaluate((k) => wallpaper.preference(k), key);
+    await first.bringToFront();
+    await moreFrames(first, 3);
+    await doubleTap(first, 270, 600);
+    await first.waitForFunction(() => wallpaper.settingsOpen(), { timeout: 20000 });
+    await moreFrames(first, 3);
+    const r = await first.evaluate((k) => wallpaper.widgetRect(k), key);
+    assert.ok(r, `the screen shows no ${key}`);
+    await first.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
+    await moreFrames(first, 3);
+    const after = await first.evaluate((k) => wallpaper.preference(k), key);
+    assert.notEqual(after, before, "the switch changed nothing");
+    await second.waitForFunction((k, v) => wallpaper.preference(k) === v, { timeout: 20000 },
+      key, after);
+    await second.bringToFront();
+    await moreFrames(second, 3);
+  },
+
   // A hidden page draws nothing and the wallpaper hears it; shown again, it draws again.
   async hidden({ browser, url }) {
     const { page } = await lib.openPage(browser, url, { frames: 10 });
