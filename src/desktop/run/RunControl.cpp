@@ -136,8 +136,9 @@ std::optional<RunControl::Clock::time_point> RunControl::WakeDeadline() const {
     std::optional<Clock::time_point> deadline = socket_ ? socket_->NextDeadline() : std::nullopt;
     // Only a battery pause can end by itself, when the mains come back; a hidden or
     // user-paused wallpaper re-checks the power when it wakes for another reason.
-    const bool visible = !actions_.visible || actions_.visible();
-    if (batteryPaused() && !userPaused_ && visible && nextPowerCheck_)
+    // Asked every frame: whether it is seen only once the rest holds.
+    if (batteryPaused() && !userPaused_ && nextPowerCheck_ &&
+        (!actions_.visible || actions_.visible()))
         deadline = deadline ? std::min(*deadline, *nextPowerCheck_) : *nextPowerCheck_;
     return deadline;
 }
