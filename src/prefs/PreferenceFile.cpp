@@ -363,6 +363,11 @@ PreferenceFile::PreferenceFile(std::filesystem::path path, Options options)
     }
 }
 
+void PreferenceFile::MakeFolderIfAsked() {
+    if (options_.makeFolder)
+        CreatePrivateDirectories(DirectoryOf(path_));
+}
+
 void PreferenceFile::StartFromLastGood(const std::string& problem, bool restore) {
     std::string message = problem;
     try {
@@ -383,7 +388,7 @@ void PreferenceFile::StartFromLastGood(const std::string& problem, bool restore)
         // new file meanwhile (the next poll then brings that in).
         try {
             const std::filesystem::path target = WriteTarget(path_);
-            CreatePrivateDirectories(DirectoryOf(target));
+            MakeFolderIfAsked();
             const WriteLock lock(path_, target, options_.lockTimeout);
             if (!ReadPreferenceFileBytes(path_)) {
                 known_ = Write(values_, target);
@@ -511,7 +516,7 @@ void PreferenceFile::Commit() {
         }
     }
     const std::filesystem::path target = WriteTarget(path_);
-    CreatePrivateDirectories(DirectoryOf(target));
+    MakeFolderIfAsked();
     const WriteLock lock(path_, target, options_.lockTimeout);
     Base base = ReadBaseForWrite(target);
     for (const auto& [key, value] : edit) {
@@ -529,7 +534,7 @@ void PreferenceFile::Commit() {
 
 void PreferenceFile::DeleteAll() {
     const std::filesystem::path target = WriteTarget(path_);
-    CreatePrivateDirectories(DirectoryOf(target));
+    MakeFolderIfAsked();
     const WriteLock lock(path_, target, options_.lockTimeout);
     ReadBaseForWrite(target); // only to keep a corrupt file aside
     known_ = Write({}, target);

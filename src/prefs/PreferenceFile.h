@@ -29,6 +29,10 @@ public:
         // After a batch failed to write, how long later batches leave their edits staged
         // before the next try, so a frame loop does not stall on a held lock every frame.
         std::chrono::milliseconds batchRetryDelay{2000};
+        // Make the file's own folder (private, with its parents) when a write finds it
+        // missing: for the default location only. A folder the user named, or one a
+        // symlink points into, is never made; a write there fails instead.
+        bool makeFolder = false;
     };
 
     // Files beside the preference file (beside its target when it is a symlink):
@@ -109,6 +113,7 @@ private:
     void Stage(const std::string& key, std::optional<PreferenceValue> value);
     void Commit();
     void StartFromLastGood(const std::string& problem, bool restore);
+    void MakeFolderIfAsked();
     Base ReadBaseForWrite(const std::filesystem::path& target);
     std::string Write(const PreferenceMap& values, const std::filesystem::path& target);
     void KeepLastGood(const std::string& bytes, const std::filesystem::path& target);

@@ -38,8 +38,12 @@ unsigned ModeOf(const std::filesystem::path& path) {
 
 class PreferenceFileTest : public ::testing::Test {
 protected:
+    // As at the default location, whose folder a first write makes.
     PreferenceFile::Options Options() {
-        return {[this](const std::string& m) { warnings.push_back(m); }, [this] { return now; }};
+        PreferenceFile::Options options{[this](const std::string& m) { warnings.push_back(m); },
+                                        [this] { return now; }};
+        options.makeFolder = true;
+        return options;
     }
 
     // Names in the directory, to see that nothing else was left behind.
@@ -440,6 +444,25 @@ TEST_F(PreferenceFileTest, AReadOnlyFileIsReportedAndNotReplaced) {
     EXPECT_EQ(store.GetString("A", "d"), "1");
     EXPECT_THROW(store.DeleteAll(), std::runtime_error);
     EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(PreferenceFileTest, AFolderTheUserNamedOrALinkPointsIntoIsNeverMade) {
+    // Only the default location's folder is made: a missing folder of a named file is the
+    // user's mistake to hear of, and a link must not make folders wherever it points.
+    const std::filesystem::path named = dir.path() / "nodir" / "p.xml";
+    PreferenceFile::Options asNamed = Options();
+    asNamed.makeFolder = false;
+    PreferenceFile atNamed(named, asNamed);
+    EXPECT_THROW(Commit(atNamed, "A", "1"), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(named.parent_path()));
+
+    const std::filesystem::path far = dir.path() / "far" / "away" / "x.xml";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink(far, file);
+    PreferenceFile linked(file, Options());
+    EXPECT_THROW(Commit(linked, "A", "1"), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "far"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
 }
 
 TEST_F(PreferenceFileTest, APlantedLockFileIsNeverFollowedNorWrittenThrough) {

@@ -193,6 +193,7 @@ template <class Edit> void Write(const PrefsRequest& request, std::ostream& err,
     PreferenceFile::Options options;
     options.onWarning = [&](const std::string& w) { warnings.push_back(w); };
     options.lockTimeout = request.lockTimeout;
+    options.makeFolder = request.file.empty(); // a folder the user names must exist
     PreferenceFile store(path, options);
     if (!warnings.empty())
         throw Refusal{kFailure, warnings.front()};

@@ -80,8 +80,10 @@ Session::Session(const SessionOptions& options) : engine_(std::make_unique<Engin
                                               : std::make_shared<MemoryPreferenceStore>());
     } else {
         const std::filesystem::path path = options.prefs ? *options.prefs : DefaultPreferencePath();
-        file_ = std::make_shared<PreferenceFile>(
-            path, [&e](const std::string& warning) { e.log().Warning(warning); });
+        PreferenceFile::Options fileOptions;
+        fileOptions.onWarning = [&e](const std::string& warning) { e.log().Warning(warning); };
+        fileOptions.makeFolder = !options.prefs; // a folder the user names must exist
+        file_ = std::make_shared<PreferenceFile>(path, std::move(fileOptions));
         e.host().SetPreferences(file_);
     }
     e.host().SetPreview(options.preview);

@@ -56,7 +56,11 @@ protected:
     PreferenceMap Stored() const { return ParsePreferenceXml(ReadFile(file)); }
 
     test::PreferenceTestDir dir;
-    std::filesystem::path file = dir.path() / "sub" / "preferences.xml";
+    // A file the user names: its folder must exist, only the default one is ever made.
+    std::filesystem::path file = [this] {
+        std::filesystem::create_directories(dir.path() / "sub");
+        return dir.path() / "sub" / "preferences.xml";
+    }();
 };
 
 TEST_F(PrefsCommandTest, SetThenGetRoundTripsEveryKind) {
