@@ -164,11 +164,8 @@ for mode in "${modes[@]}"; do
     if [[ " $steps " == *" run "* ]]; then
         log "$mode: ./scripts/run on $display"
         start=$SECONDS
-        # A process group of its own, to find the program in.
-        set -m
         in_root "$root" "$mode" "DISPLAY=$display ./scripts/run" >"$work/$mode-run.log" 2>&1 &
         run_pid=$!
-        set +m
         shown=""
         while kill -0 "$run_pid" 2>/dev/null && [ $((SECONDS - start)) -lt 3600 ]; do
             sleep 2
@@ -179,9 +176,11 @@ for mode in "${modes[@]}"; do
                 break
             fi
         done
-        # SIGTERM to the program alone: it ends as a closed window does, and its exit code
-        # comes back through the shells and chroot.
-        pkill -TERM -g "$run_pid" -x wallpaper || true
+        # SIGTERM to the program alone (the one whose root is this root): it ends as a closed
+        # window does, and its exit code comes back through the shells and chroot.
+        for pid in $(pgrep -x wallpaper); do
+            [ "$(readlink "/proc/$pid/root")" = "$root" ] && kill -TERM "$pid"
+        done
         code=0
         wait "$run_pid" || code=$?
         [ -n "$shown" ] || { tail -n 40 "$work/$mode-run.log"; fail "$mode: ./scripts/run showed no window"; }
