@@ -19,11 +19,12 @@ namespace wp {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Unused in a sanitizer build, where the sanitizer reports a crash itself.
+[[maybe_unused]] constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxFrames = 48;
 
 // Its own stack, so that a stack overflow can still be reported.
-alignas(16) char alternateStack[64 * 1024];
+[[maybe_unused]] alignas(16) char alternateStack[64 * 1024];
 
 void Say(const char* text) {
     std::size_t left = std::strlen(text);
