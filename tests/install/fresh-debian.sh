@@ -59,13 +59,11 @@ mount_root() { # ROOT: what programs in it expect: /proc, /sys, /dev with /dev/p
     mount -t proc proc "$1/proc"
     mount --rbind /sys "$1/sys"
     mount --rbind /dev "$1/dev"
-    mkdir -p "$1/tmp/.X11-unix"
-    mount --bind /tmp/.X11-unix "$1/tmp/.X11-unix"
     mounted+=("$1")
 }
 unmount_root() { # ROOT
     local dir
-    for dir in proc sys dev tmp/.X11-unix; do
+    for dir in proc sys dev; do
         mountpoint -q "$1/$dir" && umount -R "$1/$dir"
     done
     return 0
@@ -124,7 +122,9 @@ log "base root: $(wc -l <"$work/base-packages") packages"
 
 # --- A virtual X server on the host: the display a user's desktop would give ---------------
 # A black root window, so that only a drawn window makes the screen more than one colour.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# The root reaches it over TCP on this machine: sharing the socket folder would let servers
+# in the root and here take each other's display numbers.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -br -listen tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 150); do
     [ -s "$work/display" ] && break
@@ -132,6 +132,7 @@ for _ in $(seq 150); do
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 display=":$(head -n1 "$work/display")"
+root_display="127.0.0.1$display"
 
 # in_root ROOT MODE COMMAND: runs the shell command in the root, as root or as the user, in
 # the clone, on the CPUs $cpus, with the environment a login there has.
@@ -164,7 +165,7 @@ for mode in "${modes[@]}"; do
     if [[ " $steps " == *" run "* ]]; then
         log "$mode: ./scripts/run on $display"
         start=$SECONDS
-        in_root "$root" "$mode" "DISPLAY=$display ./scripts/run" >"$work/$mode-run.log" 2>&1 &
+        in_root "$root" "$mode" "DISPLAY=$root_display ./scripts/run" >"$work/$mode-run.log" 2>&1 &
         run_pid=$!
         shown=""
         while kill -0 "$run_pid" 2>/dev/null && [ $((SECONDS - start)) -lt 3600 ]; do
