@@ -30,6 +30,34 @@ add_custom_command(OUTPUT ${WP_MANPAGE_GZ}
 add_custom_target(wallpaper_manpage ALL DEPENDS ${WP_MANPAGE_GZ})
 install(FILES ${WP_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The GNOME Shell extension that shows the background on GNOME under Wayland, in the system
+# extensions folder, naming the installed program as the only one it adopts windows of. One
+# form fits a shell: the script of GNOME 43 and 44, or the ES module of 45 and later, chosen
+# for the GNOME Shell on the build machine unless set.
+set(WP_GNOME_EXTENSION_FORM "" CACHE STRING "GNOME Shell extension form: legacy (43, 44) or module (45+)")
+if(NOT WP_GNOME_EXTENSION_FORM)
+    set(WP_GNOME_EXTENSION_FORM legacy)
+    find_program(WP_GNOME_SHELL gnome-shell)
+    if(WP_GNOME_SHELL)
+        execute_process(COMMAND ${WP_GNOME_SHELL} --version OUTPUT_VARIABLE shell_version
+            ERROR_QUIET)
+        if(shell_version MATCHES "GNOME Shell ([0-9]+)" AND CMAKE_MATCH_1 GREATER_EQUAL 45)
+            set(WP_GNOME_EXTENSION_FORM module)
+        endif()
+    endif()
+endif()
+string(TOUPPER ${WP_GNOME_EXTENSION_FORM} form_upper)
+install(CODE "
+    set(program \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/wallpaper\")
+    set(out \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/${WP_GNOME_EXTENSION_UUID}\")
+    message(STATUS \"Installing: \${out}\")
+    execute_process(COMMAND \${CMAKE_COMMAND} -DFORM=${WP_GNOME_EXTENSION_FORM}
+        -DSOURCE=${WP_GNOME_EXTENSION_SOURCE} -DOUT=\${out} -DUUID=${WP_GNOME_EXTENSION_UUID}
+        -DPROGRAM=\${program} -DVERSIONS=${WP_GNOME_${form_upper}_VERSIONS}
+        -P ${PROJECT_SOURCE_DIR}/cmake/GnomeExtension.cmake COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \${out}/extension.js \${out}/metadata.json)
+")
+
 install(FILES ${WP_PACKAGING}/completions/wallpaper.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME wallpaper)
 install(FILES ${WP_PACKAGING}/completions/_wallpaper

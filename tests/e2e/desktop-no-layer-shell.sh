@@ -8,6 +8,8 @@
 #
 #   desktop-no-layer-shell.sh WALLPAPER WAYLAND_BARE_COMPOSITOR
 set -uo pipefail
+# A GNOME session would be told about the extension instead.
+unset XDG_CURRENT_DESKTOP
 
 wallpaper=${1:?usage: desktop-no-layer-shell.sh WALLPAPER WAYLAND_BARE_COMPOSITOR}
 compositor=${2:?usage: desktop-no-layer-shell.sh WALLPAPER WAYLAND_BARE_COMPOSITOR}

@@ -29,9 +29,15 @@ for case in "/usr /etc" "/usr/local /usr/local/etc"; do
         "$etc/xdg/autostart/livewallpaper.desktop" \
         "$prefix/lib/systemd/user/livewallpaper.service" \
         "$prefix/share/doc/livewallpaper/README.md" \
-        "$prefix/share/doc/livewallpaper/docs/commands.md"; do
+        "$prefix/share/doc/livewallpaper/docs/commands.md" \
+        "$prefix/share/gnome-shell/extensions/livewallpaper@localhost/metadata.json" \
+        "$prefix/share/gnome-shell/extensions/livewallpaper@localhost/extension.js"; do
         [ -s "$root$file" ] || fail "prefix $prefix: $file is missing or empty"
     done
+    # The GNOME Shell extension adopts windows of the installed program only.
+    grep -qF "const kWallpaperProgram = '$prefix/bin/wallpaper';" \
+        "$root$prefix/share/gnome-shell/extensions/livewallpaper@localhost/extension.js" ||
+        fail "prefix $prefix: the GNOME Shell extension does not name $prefix/bin/wallpaper"
     # Nothing of the build's own (static libraries, headers, tests) is installed.
     extra=$(cd "$root" && find . -type f \( -name '*.a' -o -name '*.h' -o -name '*_tests' \))
     [ -z "$extra" ] || fail "prefix $prefix: build files installed: $extra"

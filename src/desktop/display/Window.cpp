@@ -19,7 +19,9 @@ namespace {
 
 } // namespace
 
-Window::Window(const WindowOptions& options) : desktop_(options.desktop) {
+Window::Window(const WindowOptions& options)
+    : desktop_(options.desktop || options.shellBackground),
+      shellBackground_(options.shellBackground) {
     if (desktop_ && options.output)
         output_ = options.output->name;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -30,7 +32,17 @@ Window::Window(const WindowOptions& options) : desktop_(options.desktop) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (desktop_) {
+    std::string title = options.title;
+    glm::ivec2 size = options.size;
+    if (options.shellBackground) {
+        if (!options.output)
+            throw std::runtime_error("the GNOME background is made for one monitor");
+        // The shell's extension finds it by this title and this program, places it and
+        // shows it below every window; it never needs a frame.
+        title = std::string(kShellBackgroundTitlePrefix) + options.output->name;
+        size = options.output->sizePx;
+        flags |= SDL_WINDOW_BORDERLESS;
+    } else if (desktop_) {
         // SDL names the type when it creates the window; a compositor must not be bypassed
         // for the desktop, or the windows above it would not be composited over it.
         SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DESKTOP");
@@ -42,12 +54,12 @@ Window::Window(const WindowOptions& options) : desktop_(options.desktop) {
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     const int x = desktop_ ? 0 : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    window_ = SDL_CreateWindow(options.title.c_str(), x, x, options.size.x, options.size.y, flags);
+    window_ = SDL_CreateWindow(title.c_str(), x, x, size.x, size.y, flags);
     if (!window_)
         Fail("cannot create the window");
 
     x11_ = X11Window::Of(window_);
-    if (desktop_) {
+    if (desktop_ && !options.shellBackground) {
         if (!x11_) {
             SDL_DestroyWindow(window_);
             throw std::runtime_error(std::string("the desktop background needs an X11 display; "
@@ -83,7 +95,7 @@ Window::Window(const WindowOptions& options) : desktop_(options.desktop) {
     SDL_GL_SetSwapInterval(0);
 
     SDL_ShowWindow(window_);
-    if (desktop_)
+    if (desktop_ && x11_)
         x11_->Lower();
 }
 

@@ -1,5 +1,6 @@
 // The wallpaper's SDL window with an OpenGL ES 3.0 context (GL calls through libepoxy):
-// a resizable preview window, full screen, or the X11 desktop background. Tracks whether
+// a resizable preview window, full screen, the X11 desktop background, or the window the
+// GNOME Shell extension shows as the background. Tracks whether
 // the window can be seen: shown, not minimised, not fully covered.
 #pragma once
 
@@ -12,16 +13,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 union SDL_Event;
 
 namespace wp {
 
+// The title of the GNOME background window before its monitor's name: the shell's extension
+// adopts windows of this program titled so.
+inline constexpr std::string_view kShellBackgroundTitlePrefix = "Live wallpaper background on ";
+
 struct WindowOptions {
     glm::ivec2 size{540, 960}; // window pixels; the desktop takes the screen's size
     bool fullscreen = false;
     bool desktop = false; // X11 desktop background
+    // The desktop background on GNOME Wayland: an ordinary borderless window of the output's
+    // size that the shell's extension shows as that output's background (needs output).
+    bool shellBackground = false;
     // The desktop on one monitor only: placed and sized to it, following its changes.
     // nullopt: the whole screen.
     std::optional<OutputInfo> output;
@@ -43,6 +52,7 @@ public:
     // The window's size in SDL's window coordinates (what mouse events use).
     glm::ivec2 size() const;
     bool isDesktop() const { return desktop_; }
+    bool isShellBackground() const { return shellBackground_; }
     const std::optional<X11Window>& x11() const { return x11_; }
     void SwapBuffers() const;
 
@@ -60,6 +70,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr; // SDL_GLContext
     bool desktop_ = false;
+    bool shellBackground_ = false;
     std::optional<X11Window> x11_;
     std::unique_ptr<X11Coverage> coverage_;
     std::optional<std::string> output_; // the monitor the desktop is on

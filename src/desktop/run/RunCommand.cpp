@@ -2,6 +2,7 @@
 
 #include "desktop/cli/ExitStatus.h"
 #include "desktop/cli/FileChecks.h"
+#include "desktop/cli/GnomeShellHost.h"
 #include "desktop/cli/NumberOption.h"
 #include "desktop/cli/SizeText.h"
 #include "desktop/control/ControlCommand.h"
@@ -13,6 +14,7 @@
 #include "desktop/run/RunControl.h"
 #include "desktop/run/RunOnSurface.h"
 #include "desktop/run/RunScene.h"
+#include "desktop/run/ShellBackgroundSurface.h"
 #include "desktop/run/WaylandDesktopRun.h"
 #include "desktop/run/WindowSurface.h"
 #include "desktop/session/CommandCommon.h"
@@ -80,24 +82,37 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
     }
 
     // A compositor that cannot have the background says so once, not once per output.
+    // GNOME has no layer shell; its shell shows the wallpaper's window through the extension.
+    bool shellBackground = false;
     if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland) {
         if (const auto no = WhyNoWaylandDesktop()) {
-            if (no->exitCode == kExitNoBackground && request.settings && !request.output) {
-                // The menu's settings entry still edits the settings: in a window, saying
-                // there and in a notification why the background is not there.
-                err << "wallpaper run: " << no->why << "; the settings open in a window\n";
-                SendDesktopNotification(kNoBackgroundSummary,
-                                        no->why + ". The settings open in a window.");
-                RunRequest windowed = request;
-                windowed.desktop = false;
-                windowed.notice = "This desktop cannot show the live wallpaper as its "
-                                  "background: " +
-                                  no->why + ".";
-                return RunRunCommand(windowed, err);
+            std::optional<std::string> gnomeWhy;
+            if (no->exitCode == kExitNoBackground && IsGnomeSession())
+                gnomeWhy = WhyNoGnomeBackground();
+            if (no->exitCode != kExitNoBackground || !IsGnomeSession() || gnomeWhy) {
+                // Without the extension the background is one command away: said as a
+                // failure, not as a desktop that cannot have one.
+                const int code = gnomeWhy ? kExitFailure : no->exitCode;
+                const std::string why = gnomeWhy ? *gnomeWhy : no->why;
+                if (request.settings && !request.output &&
+                    (code == kExitNoBackground || gnomeWhy)) {
+                    // The menu's settings entry still edits the settings: in a window, saying
+                    // there and in a notification why the background is not there.
+                    err << "wallpaper run: " << why << "; the settings open in a window\n";
+                    SendDesktopNotification(kNoBackgroundSummary,
+                                            why + ". The settings open in a window.");
+                    RunRequest windowed = request;
+                    windowed.desktop = false;
+                    windowed.notice = "This desktop cannot show the live wallpaper as its "
+                                      "background: " +
+                                      why + ".";
+                    return RunRunCommand(windowed, err);
+                }
+                if (code == kExitNoBackground)
+                    NoticeNoBackground(why);
+                return fail(code, why);
             }
-            if (no->exitCode == kExitNoBackground)
-                NoticeNoBackground(no->why);
-            return fail(no->exitCode, no->why);
+            shellBackground = true;
         }
     }
     // One scene per process: the desktop on several monitors is a process for each, and
@@ -129,8 +144,14 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
     }
     KeepFreedMemoryForReuse();
     // The Wayland background speaks to the compositor itself; SDL's windows cannot be one.
-    if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland)
+    if (request.desktop && CurrentDisplayServer() == DisplayServer::Wayland && !shellBackground)
         return RunWaylandDesktop(request, err);
+    // The window GNOME's shell adopts is a Wayland one, never an Xwayland one, and a plain
+    // one: nobody sees its frame, and a decorated window loses its title when shown again.
+    if (shellBackground) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
+    }
 
     try {
         WindowOptions windowOptions;
@@ -154,19 +175,27 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         SdlLibrary sdl(SdlLibrary::Use::Window);
         windowOptions.size = request.size;
         windowOptions.fullscreen = request.fullscreen;
-        windowOptions.desktop = request.desktop;
+        windowOptions.desktop = request.desktop && !shellBackground;
+        windowOptions.shellBackground = shellBackground;
         Window window(windowOptions);
         Sensors sensors;
 
         RunScene scene = StartRunScene(request, window.drawableSize(), sensors, err);
         if (!scene.usageError.empty())
             return fail(kUsage, scene.usageError);
-        WindowSurface surface(window, sensors, scene.session->host(),
-                              scene.session->engine().input(),
-                              window.isDesktop() ? WindowSurface::SettingsPlace::Beside
-                                                 : WindowSurface::SettingsPlace::Inside);
-        RunOnSurface(surface, scene,
-                     {std::move(claim.socket), request.output, request.notice, openSettings}, err);
+        SurfaceRun run{std::move(claim.socket), request.output, request.notice, openSettings};
+        if (shellBackground) {
+            ShellBackgroundSurface surface(window, sensors, scene.session->host(),
+                                           scene.session->engine().input());
+            run.shellBackground = &surface;
+            RunOnSurface(surface, scene, std::move(run), err);
+        } else {
+            WindowSurface surface(window, sensors, scene.session->host(),
+                                  scene.session->engine().input(),
+                                  window.isDesktop() ? WindowSurface::SettingsPlace::Beside
+                                                     : WindowSurface::SettingsPlace::Inside);
+            RunOnSurface(surface, scene, std::move(run), err);
+        }
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
     }
@@ -186,7 +215,10 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
         on.add_flag("--desktop", request->desktop,
                     "Be the desktop background on every monitor, that clicks reach: on X11 a "
                     "desktop-type window below all others, on Wayland a surface on the "
-                    "compositor's background layer (it needs the layer shell). One process "
+                    "compositor's background layer (it needs the layer shell), on GNOME a "
+                    "window that GNOME Shell shows as the background through the program's "
+                    "extension (livewallpaper@localhost, turned on by `wallpaper autostart "
+                    "on` or `gnome-extensions enable`). One process "
                     "per monitor, restarted if it crashes; monitors that come, go or change "
                     "are followed")
             ->excludes(size)
@@ -227,7 +259,8 @@ void AddRunCommand(CLI::App& app) {
     auto request = std::make_shared<RunRequest>();
     CLI::App* run = app.add_subcommand(
         "run", "Run the live wallpaper in a window (the default), full screen or as the "
-               "desktop background (X11, or Wayland with the layer shell). Mouse and touch tap "
+               "desktop background (X11, Wayland with the layer shell, or GNOME through its "
+               "shell's extension). Mouse and touch tap "
                "it, a multi-tap opens the settings screen, and Escape or Menu reach the "
                "wallpaper. A gyroscope or accelerometer is used when SDL reports one; without "
                "a gyroscope or accelerometer the pointer position over the window stands in "

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 
 namespace wp {
 
@@ -182,8 +184,45 @@ std::string RunControl::Handle(std::string_view request) {
     }
     if (command == "status")
         return "ok " + Status();
+    if (command == "shown" || command == "hidden" || command == "release" || command == "adopt" ||
+        command.starts_with("pointer "))
+        return FromShell(command);
     std::string shown(command.substr(0, 32));
     return "error unknown command \"" + shown + "\"; the commands are " + std::string(kCommands);
+}
+
+std::string RunControl::FromShell(std::string_view command) {
+    if (command == "shown" || command == "hidden") {
+        if (!actions_.shownByShell)
+            return "error this wallpaper is not shown by the shell";
+        actions_.shownByShell(command == "shown");
+        return "ok";
+    }
+    if (command == "release" || command == "adopt") {
+        if (!actions_.heldByShell)
+            return "error this wallpaper is not shown by the shell";
+        actions_.heldByShell(command == "adopt");
+        return "ok";
+    }
+    if (!actions_.pointer)
+        return "error this wallpaper takes no pointer from the shell";
+    // "pointer down|up X Y", X and Y whole window coordinates.
+    std::string_view rest = command.substr(std::string_view("pointer ").size());
+    const std::size_t space = rest.find(' ');
+    const std::string_view what = rest.substr(0, space);
+    if (space == std::string_view::npos || (what != "down" && what != "up"))
+        return "error pointer takes down or up, then X and Y";
+    rest.remove_prefix(space + 1);
+    int x = 0, y = 0;
+    const char* end = rest.data() + rest.size();
+    auto [afterX, xError] = std::from_chars(rest.data(), end, x);
+    if (xError != std::errc() || afterX == end || *afterX != ' ')
+        return "error pointer takes down or up, then X and Y";
+    auto [afterY, yError] = std::from_chars(afterX + 1, end, y);
+    if (yError != std::errc() || afterY != end)
+        return "error pointer takes down or up, then X and Y";
+    actions_.pointer(what == "down", x, y);
+    return "ok";
 }
 
 void RunControl::ReadBatterySettings() {

@@ -55,6 +55,13 @@ struct RunControlActions {
     std::function<bool()> visible; // the window can be seen
     std::function<void()> stop;    // end the loop cleanly
     std::function<RunQuality()> quality;
+    // From the shell that shows the window as the desktop background (GNOME): whether the
+    // monitor's background can be seen, and a press or release of the primary button on it
+    // at window coordinates. Empty: the requests are refused.
+    std::function<void(bool shown)> shownByShell;
+    // The shell lets go of the window (turned off) or takes it again.
+    std::function<void(bool held)> heldByShell;
+    std::function<void(bool down, int x, int y)> pointer;
 };
 
 struct RunControlOptions {
@@ -121,6 +128,7 @@ private:
     std::string Status();
     std::string NextTheme();
     std::string Reload();
+    std::string FromShell(std::string_view command);
     void Warn(const std::string& message);
 
     Engine& engine_;

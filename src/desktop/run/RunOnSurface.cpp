@@ -7,6 +7,7 @@
 #include "desktop/run/PreferenceFollower.h"
 #include "desktop/run/RunControl.h"
 #include "desktop/run/RunScene.h"
+#include "desktop/run/ShellBackgroundSurface.h"
 #include "desktop/supervise/DesktopNotification.h"
 #include "platform/engine/Log.h"
 #include "render/FrameQuality.h"
@@ -32,7 +33,8 @@ private:
     ThemeTimerLease* lease_;
 };
 
-RunControlActions ControlActions(RunLoop& loop, const FrameQuality& quality) {
+RunControlActions ControlActions(RunLoop& loop, const FrameQuality& quality,
+                                 ShellBackgroundSurface* shell) {
     RunControlActions actions;
     actions.openSettings = [&loop] { loop.OpenSettings(""); };
     actions.settingsOpen = [&loop] { return loop.settingsOpen(); };
@@ -41,6 +43,11 @@ RunControlActions ControlActions(RunLoop& loop, const FrameQuality& quality) {
     actions.quality = [&quality] {
         return RunQuality{quality.step(), quality.stepCount(), quality.settings()};
     };
+    if (shell != nullptr) {
+        actions.shownByShell = [shell](bool shown) { shell->SetShownByShell(shown); };
+        actions.heldByShell = [shell](bool held) { shell->SetHeldByShell(held); };
+        actions.pointer = [shell](bool down, int x, int y) { shell->PointerFromShell(down, x, y); };
+    }
     return actions;
 }
 
@@ -70,7 +77,8 @@ void RunOnSurface(BlockingSurface& surface, RunScene& scene, SurfaceRun run, std
     // Edits of the preference file by other programs show at once.
     PreferenceFollower follower(session.file(), session.host(), engine.log(), err);
     RunControl control(engine, session.file(), std::move(run.controlSocket),
-                       ControlActions(loop, quality), ControlOptions(run.output));
+                       ControlActions(loop, quality, run.shellBackground),
+                       ControlOptions(run.output));
     ThemeLeaseWhileSeen lease(scene.themeLease.get());
     loop.AddService(follower);
     loop.AddService(control);

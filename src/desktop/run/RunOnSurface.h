@@ -13,6 +13,7 @@ namespace wp {
 
 class BlockingSurface;
 class ControlSocket;
+class ShellBackgroundSurface;
 struct RunScene;
 
 struct SurfaceRun {
@@ -20,6 +21,9 @@ struct SurfaceRun {
     std::optional<std::string> output;            // the monitor, for `ctl status`
     std::string notice;                           // on top of the settings screen
     bool openSettings = false;                    // at start, whatever the taps say
+    // The surface again, when it is the window GNOME Shell shows as the background: what
+    // the shell says over the control socket reaches it.
+    ShellBackgroundSurface* shellBackground = nullptr;
 };
 
 // Runs until the loop ends (the surface closes, a stop signal, `ctl stop`). The surface's

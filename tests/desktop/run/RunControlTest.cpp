@@ -47,6 +47,14 @@ protected:
         actions.visible = [this] { return visible_; };
         actions.stop = [this] { ++stops_; };
         actions.quality = [this] { return quality_; };
+        if (fromShell_) {
+            actions.shownByShell = [this](bool shown) { shownByShell_.push_back(shown); };
+            actions.heldByShell = [this](bool held) { heldByShell_.push_back(held); };
+            actions.pointer = [this](bool down, int x, int y) {
+                pointer_.push_back((down ? "down " : "up ") + std::to_string(x) + " " +
+                                   std::to_string(y));
+            };
+        }
         RunControlOptions controlOptions;
         controlOptions.powerSupplyDirectory = dir_.path() / "power";
         controlOptions.powerCheckInterval = std::chrono::milliseconds(0);
@@ -98,7 +106,41 @@ protected:
     bool settingsOpen_ = false;
     bool visible_ = true;
     RunQuality quality_;
+    bool fromShell_ = false; // the window is the background the shell shows
+    std::vector<bool> shownByShell_;
+    std::vector<bool> heldByShell_;
+    std::vector<std::string> pointer_;
 };
+
+TEST_F(RunControlTest, TheShellSaysWhetherTheBackgroundShowsHoldsItAndPassesItsClicks) {
+    fromShell_ = true;
+    Start();
+    EXPECT_EQ(control_->Handle("hidden"), "ok");
+    EXPECT_EQ(control_->Handle("shown"), "ok");
+    EXPECT_EQ(control_->Handle("release"), "ok");
+    EXPECT_EQ(control_->Handle("adopt"), "ok");
+    EXPECT_EQ(control_->Handle("pointer down 12 -3"), "ok");
+    EXPECT_EQ(control_->Handle("pointer up 400 300"), "ok");
+    EXPECT_EQ(shownByShell_, (std::vector<bool>{false, true}));
+    EXPECT_EQ(heldByShell_, (std::vector<bool>{false, true}));
+    EXPECT_EQ(pointer_, (std::vector<std::string>{"down 12 -3", "up 400 300"}));
+
+    for (const char* bad :
+         {"pointer", "pointer down", "pointer down 1", "pointer left 1 2", "pointer down 1 2 3",
+          "pointer down x 2", "pointer up 1 2x", "pointer down 99999999999 2"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(control_->Handle(bad).substr(0, 6), "error ");
+    }
+    EXPECT_EQ(pointer_.size(), 2u);
+}
+
+TEST_F(RunControlTest, AWallpaperTheShellDoesNotShowRefusesTheShellsRequests) {
+    Start();
+    for (const char* request : {"shown", "hidden", "release", "adopt", "pointer down 1 2"}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(control_->Handle(request).substr(0, 6), "error ");
+    }
+}
 
 TEST_F(RunControlTest, PauseResumeToggleSettingsAndStop) {
     Start();

@@ -1,0 +1,7 @@
+/* The extension as GNOME Shell 43 and 44 load it: a script with init(). */
+'use strict';
+const {Clutter, Gio, GLib, GObject, Meta, Shell} = imports.gi;
+const Main = imports.ui.main;
+const {Workspace} = imports.ui.workspace;
+const {WorkspaceThumbnail} = imports.ui.workspaceThumbnail;
+
