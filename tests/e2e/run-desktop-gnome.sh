@@ -3,7 +3,8 @@
 # extension: without the extension on it exits 1 naming the command that turns it on; with
 # it, each monitor shows its own wallpaper centred as its background, below an ordinary
 # window; the wallpaper's windows are in none of the shell's window lists (overview,
-# workspace thumbnails, window switcher, running applications) and never keep the focus; a
+# workspace thumbnails, window switcher, running applications) and never keep the focus, and
+# the overview's workspace shows the wallpaper as its background; a
 # double click on the background reaches the wallpaper (the settings window opens); a
 # fullscreen window stops that monitor's frames while the other monitor's go on; turning the
 # extension off brings the stock background back while the wallpapers sleep; turned on again
@@ -98,6 +99,17 @@ lists=$(shell_eval "JSON.stringify({
     apps: Shell.AppSystem.get_default().get_running().map(a => a.get_windows().map(w => w.title)).flat(),
 })")
 echo "$lists" >"$tmp/lists"
+# The overview's view of the workspace shows the wallpaper as its background, which goes on.
+area=$(shell_eval "(b => [...b.get_transformed_position(), ...b.get_transformed_size()].map(Math.round).join(' '))(Main.overview._overview.controls._workspacesDisplay._workspacesViews[0]._workspaces[0]._background)")
+read -r ax ay aw ah <<<"$area"
+screenshot "$tmp/overview.png" || fail "no screenshot of the overview"
+corner=$(convert "$tmp/overview.png" -crop "40x40+$((ax + aw - 60))+$((ay + ah - 60))" +repage \
+    -format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] %[fx:round(mean.b*255)]' info:)
+awk -v c="$corner" 'BEGIN {split(c, v, " "); exit !(v[1] < 30 && v[2] < 30 && v[3] < 90)}' ||
+    fail "the overview's workspace ($area) shows no wallpaper in its corner: $corner"
+"$wallpaper" ctl --output Meta-0 status >"$tmp/status-0" 2>&1
+grep -qF '"paused":false' "$tmp/status-0" ||
+    fail "in the overview the wallpaper is paused: $(cat "$tmp/status-0")"
 shell_eval "Main.overview.hide()" >/dev/null
 for list in overview thumbnails switcher apps; do
     entries=$(tr -d '\\' <"$tmp/lists" | grep -o "\"$list\":\[[^]]*\]")
@@ -228,7 +240,8 @@ wallpaper_pid=""
 
 if [ -n "${WP_GNOME_SCREENSHOTS:-}" ]; then
     mkdir -p "$WP_GNOME_SCREENSHOTS"
-    cp "$tmp/both.png" "$tmp/under-window.png" "$tmp/stock.png" "$WP_GNOME_SCREENSHOTS/"
+    cp "$tmp/both.png" "$tmp/under-window.png" "$tmp/overview.png" "$tmp/stock.png" \
+        "$WP_GNOME_SCREENSHOTS/"
 fi
 echo "ok: exit 1 with the extension off; centred on both monitors, under a window, in no" \
     "window list; a double click opened the settings; covered $covered and shown $shown CPU" \

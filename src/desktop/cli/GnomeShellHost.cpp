@@ -23,13 +23,13 @@ std::string EnableCommand() {
 
 } // namespace
 
-bool IsGnomeDesktop(const char* xdgCurrentDesktop) {
+bool IsCurrentDesktop(const char* xdgCurrentDesktop, std::string_view desktop) {
     if (xdgCurrentDesktop == nullptr)
         return false;
     std::string_view list(xdgCurrentDesktop);
     while (!list.empty()) {
         const std::size_t colon = list.find(':');
-        if (list.substr(0, colon) == "GNOME")
+        if (list.substr(0, colon) == desktop)
             return true;
         if (colon == std::string_view::npos)
             break;
@@ -38,8 +38,16 @@ bool IsGnomeDesktop(const char* xdgCurrentDesktop) {
     return false;
 }
 
+bool IsGnomeDesktop(const char* xdgCurrentDesktop) {
+    return IsCurrentDesktop(xdgCurrentDesktop, "GNOME");
+}
+
 bool IsGnomeSession() {
     return IsGnomeDesktop(std::getenv("XDG_CURRENT_DESKTOP"));
+}
+
+bool IsKdeSession() {
+    return IsCurrentDesktop(std::getenv("XDG_CURRENT_DESKTOP"), "KDE");
 }
 
 std::optional<std::string> GnomeExtensionProblem(bool gdbusOk, std::string_view info) {

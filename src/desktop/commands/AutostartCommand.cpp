@@ -1,5 +1,6 @@
 #include "desktop/commands/AutostartCommand.h"
 
+#include "desktop/cli/GnomeShellHost.h"
 #include "desktop/cli/NearestName.h"
 #include "desktop/cli/ProgramRun.h"
 #include "prefs/PreferencePath.h"
@@ -206,6 +207,8 @@ AutostartPlaces AutostartPlacesFromEnvironment() {
     if (ec)
         places.program = "wallpaper";
     places.systemctl = FindOnPath("systemctl");
+    if (IsGnomeSession())
+        places.enableGnomeExtension = EnableGnomeExtension;
     return places;
 }
 
@@ -279,6 +282,17 @@ int RunAutostartCommand(const std::string& action, const AutostartPlaces& places
                 out << "on: the autostart entry " << xdg.userEntry.string()
                     << " starts the desktop background at login\n";
             }
+            // GNOME shows the background only through the extension, which stays on in the
+            // user's enabled-extensions from now on.
+            if (places.enableGnomeExtension) {
+                const std::string failed = places.enableGnomeExtension();
+                if (!failed.empty()) {
+                    err << "wallpaper autostart: " << failed << '\n';
+                    return kFailure;
+                }
+                out << "on: the GNOME Shell extension " << kGnomeExtensionUuid
+                    << " shows it as the background\n";
+            }
             return 0;
         }
         if (systemd.unitEnabled && !RunSystemctl(places, "disable", err))
@@ -298,8 +312,12 @@ void AddAutostartCommand(CLI::App& app) {
         "autostart", "Start the desktop background at login, or not: `on` writes your XDG "
                      "autostart entry (or enables the systemd user unit " +
                          std::string(kUserUnitName) +
-                         " where systemd runs the graphical session), `off` removes or hides "
-                         "it, `status` says which starts it");
+                         " where systemd runs the graphical session) and, on GNOME, turns on "
+                         "GNOME Shell's extension " +
+                         std::string(kGnomeExtensionUuid) +
+                         " (EnableExtension, which adds it to org.gnome.shell "
+                         "enabled-extensions), `off` removes or hides the entry, `status` "
+                         "says which starts it");
     autostart->add_option("ACTION", *action, "on, off or status")
         ->required()
         ->check([](const std::string& typed) {

@@ -1,9 +1,11 @@
 // `wallpaper autostart on|off|status`: whether the desktop background starts with the
 // user's session, through the user's XDG autostart folder or, where systemd runs the
-// graphical session, the systemd user unit. Touches only the user's own files and units.
+// graphical session, the systemd user unit; on GNOME `on` also turns on the shell's
+// extension that shows the background. Touches only the user's own files, units and shell.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ struct AutostartPlaces {
     std::filesystem::path program;                 // what the user's entry starts
     // Run without a shell; empty, or a program that cannot run: no systemd session.
     std::filesystem::path systemctl;
+    // On GNOME: turns the shell's extension that shows the background on; returns "" or
+    // why it failed. Empty: not a GNOME session.
+    std::function<std::string()> enableGnomeExtension;
 };
 
 // The places of this process: the environment's folders, this program, systemctl on PATH.

@@ -1,6 +1,7 @@
 #include "desktop/run/WaylandDesktopRun.h"
 
 #include "desktop/cli/ExitStatus.h"
+#include "desktop/cli/GnomeShellHost.h"
 #include "desktop/control/ControlCommand.h"
 #include "desktop/control/ControlPaths.h"
 #include "desktop/display/Outputs.h"
@@ -106,7 +107,10 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         StopSignals signals;
         SdlLibrary sdl(SdlLibrary::Use::BesideBackground);
         Sensors sensors;
-        LayerBackground background(connection, output);
+        // Plasma's desktop is a window of plasmashell's own with Plasma's wallpaper in it.
+        LayerBackground background(connection, output,
+                                   IsKdeSession() ? BackgroundLayer::AboveDesktop
+                                                  : BackgroundLayer::Background);
         // The output's details may change while it runs; its scale is the background's.
         if (output != nullptr) {
             const std::string outputName = output->info.name;

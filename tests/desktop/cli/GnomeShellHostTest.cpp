@@ -17,6 +17,8 @@ TEST(GnomeShellHostTest, GnomeIsOneOfTheCurrentDesktops) {
         SCOPED_TRACE(c.desktops ? c.desktops : "(unset)");
         EXPECT_EQ(IsGnomeDesktop(c.desktops), c.gnome);
     }
+    EXPECT_TRUE(IsCurrentDesktop("KDE", "KDE"));
+    EXPECT_FALSE(IsCurrentDesktop("KDEX:GNOME", "KDE"));
 }
 
 // What gdbus prints for GetExtensionInfo, with the state the shell reports.

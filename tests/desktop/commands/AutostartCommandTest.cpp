@@ -115,6 +115,29 @@ TEST_F(AutostartCommandTest, OnWritesTheUserEntryAndOffRemovesItWithoutSystemd) 
     EXPECT_EQ(out_.str().substr(0, 4), "off:");
 }
 
+TEST_F(AutostartCommandTest, OnGnomeOnTurnsTheShellsExtensionOnAndSaysWhenItCannot) {
+    int calls = 0;
+    std::string failure;
+    places_.enableGnomeExtension = [&] {
+        ++calls;
+        return failure;
+    };
+    ASSERT_EQ(Run("on"), 0) << err_.str();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(out_.str().find("the GNOME Shell extension livewallpaper@localhost shows it"),
+              std::string::npos)
+        << out_.str();
+
+    failure = "GNOME Shell could not turn on its livewallpaper@localhost extension";
+    EXPECT_EQ(Run("on"), 1);
+    EXPECT_EQ(err_.str(), "wallpaper autostart: " + failure + "\n");
+    // The entry stays: the login starts the wallpaper, which says what is missing.
+    EXPECT_TRUE(fs::exists(UserEntry()));
+    // Off leaves the extension alone: without a wallpaper it shows the stock background.
+    ASSERT_EQ(Run("off"), 0) << err_.str();
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(AutostartCommandTest, OffHidesTheSystemEntryForThisUserAndOnShowsItAgain) {
     InstallSystemEntry();
     ASSERT_EQ(Run("status"), 0);

@@ -3,7 +3,7 @@
  * focus, tells the wallpaper when its monitor cannot be seen, and passes clicks on the
  * background to it. One source for every shell version: the build wraps it with the imports
  * and the entry point of each extension form (Clutter, Gio, GLib, GObject, Meta, Shell, Main,
- * Workspace and WorkspaceThumbnail come from there). */
+ * WorkspaceModule and WorkspaceThumbnailModule come from there). */
 
 // The wallpaper's background window is titled this, then the monitor's connector name.
 const kTitlePrefix = 'Live wallpaper background on ';
@@ -127,6 +127,7 @@ class AdoptedWallpaper {
         this._clone = new Clutter.Clone({source: this._actor, reactive: true});
         this._shown = null;
         this._queue = Promise.resolve();
+        this._overviewClones = []; // in the overview's workspace backgrounds
         this._pressed = false;
 
         // The real window is never seen nor picked; mutter shows it again on every map and
@@ -166,6 +167,23 @@ class AdoptedWallpaper {
         const frame = this.window.get_frame_rect();
         if (this.window.get_monitor() !== index || frame.x !== monitor.x || frame.y !== monitor.y)
             this.window.move_resize_frame(false, monitor.x, monitor.y, monitor.width, monitor.height);
+    }
+
+    // Into a workspace background of the overview (a group that lays its children out over
+    // the whole of it), above the stock background there.
+    addToWorkspaceBackground(group) {
+        const clone = new Clutter.Clone({source: this._actor, x_expand: true, y_expand: true});
+        group.add_child(clone);
+        group.set_child_above_sibling(clone, null);
+        this._overviewClones.push(clone);
+        clone.connectObject('destroy', () => {
+            this._overviewClones = this._overviewClones.filter(c => c !== clone);
+        }, this);
+    }
+
+    raiseInWorkspaceBackgrounds() {
+        for (const clone of this._overviewClones)
+            clone.get_parent()?.set_child_above_sibling(clone, null);
     }
 
     get area() {
@@ -220,6 +238,11 @@ class AdoptedWallpaper {
         this._actor.disconnectObject(this);
         this.window.disconnectObject(this);
         this._clone.destroy();
+        for (const clone of this._overviewClones) {
+            clone.disconnectObject(this);
+            clone.destroy();
+        }
+        this._overviewClones = [];
     }
 }
 
@@ -230,6 +253,7 @@ var WallpaperBackground = class WallpaperBackground {
         this._patches = [];
         this._coverageId = 0;
         this._blanked = false;
+        this._workspaceBackgrounds = new Set(); // the overview's, each for one monitor
     }
 
     enable() {
@@ -261,6 +285,7 @@ var WallpaperBackground = class WallpaperBackground {
         global.backend.get_monitor_manager().connectObject(
             'power-save-mode-changed', () => this._checkCoverageSoon(), this);
         this._hideFromWindowLists();
+        this._showInWorkspaceBackgrounds();
 
         for (const actor of global.get_window_actors())
             this._watch(actor.meta_window);
@@ -283,6 +308,11 @@ var WallpaperBackground = class WallpaperBackground {
         for (const undo of this._patches.reverse())
             undo();
         this._patches = [];
+        for (const background of this._workspaceBackgrounds) {
+            background.disconnectObject(this);
+            background._backgroundGroup?.disconnectObject(this);
+        }
+        this._workspaceBackgrounds.clear();
         // Without the extension a wallpaper window would be an ordinary one: the wallpapers
         // take their windows away and sleep until the extension is back, and the stock
         // background shows.
@@ -341,7 +371,12 @@ var WallpaperBackground = class WallpaperBackground {
             if (adopted.monitorName === monitorName)
                 this.release(other);
         }
-        this._adopted.set(window, new AdoptedWallpaper(this, window, monitorName));
+        const adopted = new AdoptedWallpaper(this, window, monitorName);
+        this._adopted.set(window, adopted);
+        for (const background of this._workspaceBackgrounds) {
+            if (background._monitorIndex === adopted.monitorIndex)
+                adopted.addToWorkspaceBackground(background._backgroundGroup);
+        }
         this._keepFocusAway();
         this._checkCoverageSoon();
     }
@@ -388,12 +423,14 @@ var WallpaperBackground = class WallpaperBackground {
             });
         };
         const metaWindowOf = w => (w instanceof Meta.Window ? w : w.get_meta_window());
-        patch(Workspace.prototype, '_isOverviewWindow', original => function (window) {
-            return !self.isAdopted(metaWindowOf(window)) && original.call(this, window);
-        });
-        patch(WorkspaceThumbnail.prototype, '_isOverviewWindow', original => function (window) {
-            return !self.isAdopted(metaWindowOf(window)) && original.call(this, window);
-        });
+        for (const proto of [WorkspaceModule.Workspace?.prototype,
+            WorkspaceThumbnailModule.WorkspaceThumbnail?.prototype]) {
+            if (!proto?._isOverviewWindow)
+                continue;
+            patch(proto, '_isOverviewWindow', original => function (window) {
+                return !self.isAdopted(metaWindowOf(window)) && original.call(this, window);
+            });
+        }
         patch(Meta.Display.prototype, 'get_tab_list', original => function (...args) {
             return original.apply(this, args).filter(w => !self.isAdopted(w));
         });
@@ -422,6 +459,48 @@ var WallpaperBackground = class WallpaperBackground {
             });
     }
 
+    // The overview draws each monitor's background again in its workspace views: the
+    // wallpaper shows there too, in those made from now on and those there already.
+    _showInWorkspaceBackgrounds() {
+        const WorkspaceBackground = WorkspaceModule.WorkspaceBackground;
+        if (!WorkspaceBackground?.prototype?._init)
+            return;
+        const self = this;
+        const original = WorkspaceBackground.prototype._init;
+        WorkspaceBackground.prototype._init = function (...args) {
+            original.apply(this, args);
+            self._takeWorkspaceBackground(this);
+        };
+        this._patches.push(() => {
+            WorkspaceBackground.prototype._init = original;
+        });
+        const walk = actor => {
+            if (actor instanceof WorkspaceBackground)
+                this._takeWorkspaceBackground(actor);
+            else
+                actor.get_children().forEach(walk);
+        };
+        walk(Main.layoutManager.overviewGroup);
+    }
+
+    _takeWorkspaceBackground(background) {
+        const group = background._backgroundGroup;
+        if (!group || this._workspaceBackgrounds.has(background))
+            return;
+        this._workspaceBackgrounds.add(background);
+        background.connectObject('destroy', () => this._workspaceBackgrounds.delete(background), this);
+        const added = GObject.signal_lookup('child-added', group.constructor.$gtype)
+            ? 'child-added' : 'actor-added';
+        group.connectObject(added, () => {
+            for (const adopted of this._adopted.values())
+                adopted.raiseInWorkspaceBackgrounds();
+        }, this);
+        for (const adopted of this._adopted.values()) {
+            if (adopted.monitorIndex === background._monitorIndex)
+                adopted.addToWorkspaceBackground(group);
+        }
+    }
+
     _checkCoverageSoon() {
         if (this._coverageId)
             return;
@@ -433,12 +512,13 @@ var WallpaperBackground = class WallpaperBackground {
     }
 
     // A monitor's background is unseen while the screen is locked or blanked, in the
-    // overview (which draws its own), or when a fullscreen window or the windows on the
-    // active workspace together cover the monitor.
+    // overview when it cannot show the wallpaper in its workspace views, or when a
+    // fullscreen window or the windows on the active workspace together cover the monitor.
     _checkCoverage() {
         const blanked = Boolean(this._blanked);
         const locked = Main.sessionMode.isLocked || Boolean(Main.screenShield?.active);
-        const away = blanked || locked || Main.overview.visible;
+        const inOverview = Main.overview.visible && this._workspaceBackgrounds.size === 0;
+        const away = blanked || locked || inOverview;
         const workspace = global.workspace_manager.get_active_workspace();
         const rects = global.display.list_all_windows()
             .filter(w => !this._adopted.has(w) && !w.minimized && w.showing_on_its_workspace() &&
@@ -451,8 +531,9 @@ var WallpaperBackground = class WallpaperBackground {
                 adopted.setShown(false);
                 continue;
             }
-            const covered = global.display.get_monitor_in_fullscreen(index) ||
-                coversArea(rects, adopted.area);
+            // The overview shows every workspace's windows apart, over the background.
+            const covered = !Main.overview.visible &&
+                (global.display.get_monitor_in_fullscreen(index) || coversArea(rects, adopted.area));
             adopted.setShown(!away && !covered);
         }
     }

@@ -2,6 +2,6 @@
 'use strict';
 const {Clutter, Gio, GLib, GObject, Meta, Shell} = imports.gi;
 const Main = imports.ui.main;
-const {Workspace} = imports.ui.workspace;
-const {WorkspaceThumbnail} = imports.ui.workspaceThumbnail;
+const WorkspaceModule = imports.ui.workspace;
+const WorkspaceThumbnailModule = imports.ui.workspaceThumbnail;
 

@@ -7,7 +7,8 @@ import GObject from 'gi://GObject';
 import Meta from 'gi://Meta';
 import Shell from 'gi://Shell';
 import * as Main from 'resource:///org/gnome/shell/ui/main.js';
-import {Workspace} from 'resource:///org/gnome/shell/ui/workspace.js';
-import {WorkspaceThumbnail} from 'resource:///org/gnome/shell/ui/workspaceThumbnail.js';
+// Whole modules: a class a later shell no longer exports is then missing, not an error.
+import * as WorkspaceModule from 'resource:///org/gnome/shell/ui/workspace.js';
+import * as WorkspaceThumbnailModule from 'resource:///org/gnome/shell/ui/workspaceThumbnail.js';
 import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
 

@@ -43,7 +43,8 @@ std::string EglError(const char* step) {
 
 } // namespace
 
-LayerBackground::LayerBackground(WaylandConnection& connection, const WaylandOutput* output)
+LayerBackground::LayerBackground(WaylandConnection& connection, const WaylandOutput* output,
+                                 BackgroundLayer layer)
     : connection_(connection) {
     if (!connection.layerShell())
         throw std::runtime_error("the compositor offers no layer shell");
@@ -55,7 +56,9 @@ LayerBackground::LayerBackground(WaylandConnection& connection, const WaylandOut
     surface_ = wl_compositor_create_surface(connection.compositor());
     layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(
         connection.layerShell(), surface_, output ? output->output : nullptr,
-        ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, kLayerNamespace);
+        layer == BackgroundLayer::AboveDesktop ? ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM
+                                               : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
+        kLayerNamespace);
     zwlr_layer_surface_v1_add_listener(layerSurface_, &kLayerSurfaceListener, this);
     // Size 0 on both axes with all four anchors: the compositor gives the whole output.
     zwlr_layer_surface_v1_set_size(layerSurface_, 0, 0);

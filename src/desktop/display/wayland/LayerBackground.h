@@ -18,12 +18,18 @@ namespace wp {
 class WaylandConnection;
 struct WaylandOutput;
 
+// The layer the wallpaper lies on. A desktop that draws its own background in a window on
+// the background layer (KDE Plasma's plasmashell) would cover it there: above that desktop,
+// on the bottom layer, it is still below every window and panel.
+enum class BackgroundLayer { Background, AboveDesktop };
+
 class LayerBackground {
 public:
     // output: the monitor to cover; nullptr lets the compositor choose. Waits for the first
     // configure and makes the GL context current. Throws std::runtime_error when the
     // compositor has no layer shell, closes the surface at once, or EGL cannot draw on it.
-    LayerBackground(WaylandConnection& connection, const WaylandOutput* output);
+    LayerBackground(WaylandConnection& connection, const WaylandOutput* output,
+                    BackgroundLayer layer = BackgroundLayer::Background);
     ~LayerBackground();
     LayerBackground(const LayerBackground&) = delete;
     LayerBackground& operator=(const LayerBackground&) = delete;
