@@ -8,7 +8,8 @@
 # double click on the background reaches the wallpaper (the settings window opens); a
 # fullscreen window stops that monitor's frames while the other monitor's go on; turning the
 # extension off brings the stock background back while the wallpapers sleep; turned on again
-# it adopts them again, as it does a wallpaper restarted after a crash.
+# it adopts them again, as it does a wallpaper restarted after a crash; and a monitor that
+# moves keeps its wallpaper, which follows it.
 # Exits 77 (skipped) when GNOME Shell or the other tools are missing.
 #
 #   run-desktop-gnome.sh WALLPAPER EXTENSION_DIR
@@ -230,6 +231,26 @@ restarted() {
 }
 wait_for 60 restarted || fail "the crashed wallpaper was not adopted again: $(wallpaper_windows)"
 
+# The second monitor moves below the first: its wallpaper follows it there.
+serial=$(gdbus call --session --dest org.gnome.Mutter.DisplayConfig \
+    --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.GetCurrentState | sed -n 's/^(uint32 \([0-9]*\),.*/\1/p')
+gdbus call --session --dest org.gnome.Mutter.DisplayConfig \
+    --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+    "[(0, 0, 1.0, 0, true, [('Meta-0', '1024x640@60.000', @a{sv} {})]),
+      (112, 640, 1.0, 0, false, [('Meta-1', '800x600@60.000', @a{sv} {})])]" "@a{sv} {}" \
+    >/dev/null || fail "mutter did not move the second monitor"
+moved_centred() {
+    alive
+    screenshot "$tmp/screen.png" || return 1
+    centred 0 32 1024 608 && centred 112 640 800 600
+}
+wait_for 30 moved_centred ||
+    fail "the wallpapers did not follow the moved monitor: $(cat "$tmp/box-0" 2>/dev/null)," \
+        "$(cat "$tmp/box-112" 2>/dev/null)"
+cp "$tmp/screen.png" "$tmp/moved.png"
+
 kill -TERM "$wallpaper_pid"
 ended() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
 wait_for 30 ended || fail "the wallpaper did not end within 30 seconds of SIGTERM"
@@ -240,10 +261,10 @@ wallpaper_pid=""
 
 if [ -n "${WP_GNOME_SCREENSHOTS:-}" ]; then
     mkdir -p "$WP_GNOME_SCREENSHOTS"
-    cp "$tmp/both.png" "$tmp/under-window.png" "$tmp/overview.png" "$tmp/stock.png" \
+    cp "$tmp/both.png" "$tmp/under-window.png" "$tmp/overview.png" "$tmp/stock.png" "$tmp/moved.png" \
         "$WP_GNOME_SCREENSHOTS/"
 fi
 echo "ok: exit 1 with the extension off; centred on both monitors, under a window, in no" \
     "window list; a double click opened the settings; covered $covered and shown $shown CPU" \
     "ticks in 3 s; off, the stock background and $released ticks in 2 s; on again and after" \
-    "a crash, adopted again"
+    "a crash, adopted again; following a moved monitor"

@@ -450,8 +450,8 @@ var WallpaperBackground = class WallpaperBackground {
             new GLib.Variant('(ss)', ['org.gnome.Mutter.DisplayConfig', 'PowerSaveMode']),
             null, Gio.DBusCallFlags.NONE, -1, null, (connection, result) => {
                 try {
-                    const [mode] = connection.call_finish(result).deepUnpack();
-                    this._blanked = mode.deepUnpack() > 0; // -1 is unknown (virtual monitors)
+                    const [mode] = connection.call_finish(result).recursiveUnpack();
+                    this._blanked = mode > 0; // 0 is on, -1 unknown (virtual monitors)
                 } catch (e) {
                     this._blanked = false;
                 }
