@@ -17,6 +17,7 @@
 
 namespace wp {
 
+#ifndef WP_SANITIZED
 namespace {
 
 // Unused in a sanitizer build, where the sanitizer reports a crash itself.
@@ -82,6 +83,7 @@ extern "C" void OnFatalSignal(int signal, siginfo_t* info, void*) {
 }
 
 } // namespace
+#endif
 
 void InstallCrashReport() {
 #ifndef WP_SANITIZED
