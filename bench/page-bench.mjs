@@ -1,7 +1,8 @@
 // Frames a second and CPU of the web page in headless Chromium: page-bench.mjs PAGE_DIR WxH
 // [SECONDS=20]. Run it under `taskset -c 0,1` to hold the browser to two cores. Prints one
-// JSON line: fps, the CPU share of every browser process (100 = one core), and the drawing
-// quality's step. Needs tests/web's puppeteer-core (scripts/install-deps).
+// JSON line: fps, the CPU share of every browser process (100 = one core), the page
+// thread's milliseconds a frame and the drawing quality's step. Needs tests/web's
+// puppeteer-core (scripts/install-deps).
 import * as lib from "../tests/web/pagelib.mjs";
 import { readFileSync, readdirSync } from "node:fs";
 
@@ -42,19 +43,32 @@ const server = await lib.serve(pageDir);
 const { browser, close } = await lib.launch(puppeteer, chromium, { width, height });
 try {
   const page = await browser.newPage();
+  // The time each animation frame's callbacks take on the page's thread: the wallpaper's
+  // simulation and its GL calls, not the rasterising in the GPU process.
+  await page.evaluateOnNewDocument(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    window.wpMainMs = 0;
+    window.requestAnimationFrame = (cb) => raf((t) => {
+      const start = performance.now();
+      try { cb(t); } finally { window.wpMainMs += performance.now() - start; }
+    });
+  });
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
   await page.goto(server.url, { waitUntil: "load" });
   await lib.waitForFrames(page, 60); // past the start and the first quality steps
   const pid = browser.process().pid;
+  const m0 = await page.evaluate(() => window.wpMainMs);
   const f0 = await page.evaluate(() => wallpaper.framesDrawn());
   const c0 = treeCpuSeconds(pid);
   const t0 = Date.now();
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const f1 = await page.evaluate(() => wallpaper.framesDrawn());
+  const m1 = await page.evaluate(() => window.wpMainMs);
   const c1 = treeCpuSeconds(pid);
   const elapsed = (Date.now() - t0) / 1000;
   console.log(JSON.stringify({
     size, fps: +((f1 - f0) / elapsed).toFixed(1), cpuPercent: +((c1 - c0) / elapsed * 100).toFixed(0),
+    pageThreadMsPerFrame: +((m1 - m0) / Math.max(1, f1 - f0)).toFixed(2),
     qualityStep: await page.evaluate(() => wallpaper.qualityStep()),
   }));
 } finally {
