@@ -43,7 +43,7 @@ bool AdaptiveQuality::OnFrame(double nowSeconds, double workSeconds, double targ
     lastFrame_ = nowSeconds;
     if (!(targetFps > 0.0))
         return false;
-    const double budget = 1.0 / targetFps;
+    const double budget = 1.0 / std::max(targetFps, kJudgeFps);
     ++frames_;
     missed_ += workSeconds > budget ? 1 : 0;
     roomy_ += workSeconds < kRoomShare * budget ? 1 : 0;

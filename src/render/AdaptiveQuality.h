@@ -33,8 +33,12 @@ public:
     //   more than half of its frames over budget: one step down;
     //   every frame under kRoomShare of the budget, and kHoldUp since the last change
     //   (doubled each time a step up had to be taken back): one step up.
+    // The budget is a frame at the target, but never longer than a frame at kJudgeFps: a
+    // target below it is time saved (a battery, a cooler machine), not room for heavier
+    // drawing that looks much the same.
     static constexpr double kWindowSeconds = 1.0;
     static constexpr double kRoomShare = 0.6;
+    static constexpr double kJudgeFps = 60.0;
     static constexpr double kFirstHoldUpSeconds = 2.0;
     static constexpr double kLongestHoldUpSeconds = 64.0;
     // A gap this long between frames (the wallpaper was hidden) starts a new window.

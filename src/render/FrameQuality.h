@@ -17,7 +17,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // glRenderer is GL_RENDERER's text, or null when the GL gave none. A CPU rasteriser
-    // starts at the lightest step, where it would most likely end anyway.
+    // starts at the lightest step, where it would most likely end anyway, and is offered no
+    // multisampling.
     explicit FrameQuality(const char* glRenderer, const RenderSettings& best = RenderSettings{});
 
     const RenderSettings& settings() const { return quality_.settings(); }

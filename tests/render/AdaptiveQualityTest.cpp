@@ -116,6 +116,27 @@ TEST(AdaptiveQualityTest, SettlesOnTheBestStepThatHoldsTheTarget) {
     }
 }
 
+TEST(AdaptiveQualityTest, ALowerTargetSavesTimeInsteadOfBuyingHeavierSteps) {
+    // Per step, in ms: a 60 fps frame has 16.7 ms, 10 of them count as room to climb. Only
+    // the lightest step holds 60 fps; at 30 or 15 fps heavier ones would fit.
+    const std::vector<double> workMs = {90, 45, 30, 22, 18, 11};
+    for (const double fps : {60.0, 30.0, 15.0, 120.0}) {
+        SCOPED_TRACE(fps);
+        for (const int start : {0, AdaptiveQuality::kLightest}) {
+            SCOPED_TRACE(start);
+            AdaptiveQuality q(RenderSettings{}, start);
+            FakeFrames f{q, workMs, fps};
+            f.Run(300, 240);
+            EXPECT_EQ(q.step(), 5);
+        }
+    }
+    // Where a heavier step holds 60 fps, a lower target climbs as high as 60 would.
+    AdaptiveQuality cheap(RenderSettings{}, AdaptiveQuality::kLightest);
+    FakeFrames f{cheap, {40, 14, 6, 5, 4, 3}, 15};
+    f.Run(300);
+    EXPECT_EQ(cheap.step(), 1);
+}
+
 TEST(AdaptiveQualityTest, PausesAndNewTargetsStartAFreshSecond) {
     AdaptiveQuality q(RenderSettings{});
     // Half a second of slow frames, a pause while hidden, then another half second: no
@@ -127,11 +148,11 @@ TEST(AdaptiveQualityTest, PausesAndNewTargetsStartAFreshSecond) {
     for (int i = 0; i < 12; ++i)
         q.OnFrame(now += 0.04, 0.04, 60);
     EXPECT_EQ(q.step(), 0);
-    // The same frames miss a 60 fps target but meet 20 fps: a new target starts over.
-    for (int i = 0; i < 12; ++i)
-        q.OnFrame(now += 0.04, 0.04, 60);
-    for (int i = 0; i < 30; ++i)
-        q.OnFrame(now += 0.05, 0.04, 20);
+    // The same frames miss a 120 fps target but meet 90 fps: a new target starts over.
+    for (int i = 0; i < 90; ++i)
+        q.OnFrame(now += 0.01, 0.01, 120);
+    for (int i = 0; i < 80; ++i)
+        q.OnFrame(now += 0.0111, 0.01, 90);
     EXPECT_EQ(q.step(), 0);
     // A zero target (no pacing) never steps down.
     for (int i = 0; i < 100; ++i)

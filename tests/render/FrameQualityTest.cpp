@@ -31,6 +31,13 @@ TEST(FrameQualityTest, ACpuRasteriserStartsAtTheLightestStepAnyOtherAtTheBest) {
         ASSERT_GT(quality.stepCount(), 2);
         EXPECT_EQ(quality.step(), c.lightest ? quality.stepCount() - 1 : 0);
         EXPECT_EQ(quality.settings().trailResolution, c.lightest ? 1 : 0);
+        // Multisampling is no step a CPU rasteriser is offered: it costs twice the frame for
+        // the same picture.
+        RenderSettings best;
+        best.msaaSamples = 4;
+        AdaptiveQuality ladder(best);
+        const FrameQuality held(c.glRenderer, best);
+        EXPECT_EQ(held.stepCount(), c.lightest ? ladder.stepCount() - 2 : ladder.stepCount());
     }
 }
 
