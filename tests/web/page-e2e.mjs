@@ -132,6 +132,26 @@ const cases = {
     await moreFrames(page, 5);
   },
 
+  // The frame-rate setting holds: the browser calls at the display's rate (60 here), the
+  // wallpaper draws at its own. A machine under load only draws fewer.
+  async framerate({ browser, url }) {
+    const { page } = await lib.openPage(browser, url + "?FPS_key=20", { frames: 5 });
+    const counted = await page.evaluate(() => new Promise((resolve) => {
+      const f0 = wallpaper.framesDrawn();
+      const t0 = performance.now();
+      let calls = 0;
+      const tick = () => {
+        if (++calls < 120) { requestAnimationFrame(tick); return; }
+        resolve({ frames: wallpaper.framesDrawn() - f0, seconds: (performance.now() - t0) / 1000, calls });
+      };
+      requestAnimationFrame(tick);
+    }));
+    const allowed = 20 * counted.seconds * 1.25 + 2;
+    assert.ok(counted.frames <= allowed,
+      `${counted.frames} frames in ${counted.seconds.toFixed(2)} s at a setting of 20`);
+    assert.ok(counted.frames > 0, "no frame drawn");
+  },
+
   // Keys in the address set preferences; an unknown one is said, not used.
   async url({ browser, url }) {
     const { page, log } = await lib.openPage(browser, url + "?ColorGradient_key=12&Nonsense_key=1",
