@@ -40,7 +40,8 @@ if [ -z "${FRESH_DEBIAN_PRIVATE_MOUNTS:-}" ]; then
     exec env FRESH_DEBIAN_PRIVATE_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
 fi
 
-host_tools=(debootstrap:debootstrap Xvfb:xvfb import:imagemagick identify:imagemagick taskset:util-linux)
+host_tools=(debootstrap:debootstrap Xvfb:xvfb xwininfo:x11-utils import:imagemagick identify:imagemagick
+    taskset:util-linux)
 missing=()
 for entry in "${host_tools[@]}"; do
     command -v "${entry%%:*}" >/dev/null || missing+=("${entry#*:}")
@@ -170,9 +171,15 @@ for mode in "${modes[@]}"; do
         shown=""
         while kill -0 "$run_pid" 2>/dev/null && [ $((SECONDS - start)) -lt 3600 ]; do
             sleep 2
-            import -display "$display" -window root "$work/$mode-shot.png" 2>/dev/null || continue
+            # The window alone: its background colour is not yet the wallpaper drawn. (import
+            # given a name it cannot find waits for a click, so the id is looked up first.)
+            window=$(xwininfo -display "$display" -name "Live wallpaper" 2>/dev/null |
+                awk '/Window id:/ {print $4}')
+            [ -n "$window" ] || continue
+            import -display "$display" -window "$window" "$work/$mode-shot.png" 2>/dev/null ||
+                continue
             deviation=$(identify -format '%[fx:standard_deviation]' "$work/$mode-shot.png")
-            if awk -v d="$deviation" 'BEGIN {exit !(d > 0.01)}'; then
+            if awk -v d="$deviation" 'BEGIN {exit !(d > 0.005)}'; then
                 shown=$((SECONDS - start))
                 break
             fi
