@@ -1,6 +1,5 @@
 #include "desktop/display/Outputs.h"
 
-#include "desktop/display/OutputWatcher.h"
 #include "desktop/display/wayland/WaylandOutputs.h"
 #include "desktop/display/x11/X11Outputs.h"
 
@@ -44,21 +43,6 @@ std::unique_ptr<OutputWatcher> WatchOutputs(DisplayServer server) {
     if (server == DisplayServer::Wayland)
         return std::make_unique<WaylandOutputWatcher>();
     Unavailable();
-}
-
-const OutputInfo* FindOutput(const std::vector<OutputInfo>& outputs, const std::string& name) {
-    for (const OutputInfo& output : outputs) {
-        if (output.name == name)
-            return &output;
-    }
-    return nullptr;
-}
-
-std::string OutputNames(const std::vector<OutputInfo>& outputs) {
-    std::string names;
-    for (const OutputInfo& output : outputs)
-        names += (names.empty() ? "" : ", ") + output.name;
-    return names.empty() ? "(none)" : names;
 }
 
 } // namespace wp

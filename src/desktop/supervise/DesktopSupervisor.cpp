@@ -1,6 +1,6 @@
 #include "desktop/supervise/DesktopSupervisor.h"
 
-#include "desktop/display/OutputWatcher.h"
+#include "desktop/display/monitors/OutputWatcher.h"
 #include "desktop/supervise/Supervisor.h"
 
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "desktop/display/wayland/SwayTree.h"
 
-#include "desktop/display/Coverage.h"
+#include "desktop/display/monitors/Coverage.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // its name, size as turned and scale. Only wayland/ sees the Wayland client library.
 #pragma once
 
-#include "desktop/display/Outputs.h"
+#include "desktop/display/monitors/OutputInfo.h"
 
 #include <poll.h>
 

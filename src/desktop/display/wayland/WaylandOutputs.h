@@ -3,7 +3,7 @@
 // hotplug and mode changes on a connection of its own. Only wayland/ sees the client library.
 #pragma once
 
-#include "desktop/display/OutputWatcher.h"
+#include "desktop/display/monitors/OutputWatcher.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // hidden), and the screen saver. The maths is in Coverage.h; this is the thin Xlib side.
 #pragma once
 
-#include "desktop/display/Coverage.h"
+#include "desktop/display/monitors/Coverage.h"
 
 #include <set>
 #include <vector>

@@ -2,7 +2,7 @@
 // and a watcher of their changes on a connection of its own. Only x11/ sees Xlib.
 #pragma once
 
-#include "desktop/display/OutputWatcher.h"
+#include "desktop/display/monitors/OutputWatcher.h"
 
 struct _XDisplay;
 

@@ -3,7 +3,7 @@
 // telling when it is fully covered. Only this file and its .cpp see Xlib.
 #pragma once
 
-#include "desktop/display/Coverage.h"
+#include "desktop/display/monitors/Coverage.h"
 
 #include <glm/vec2.hpp>
 

@@ -3,7 +3,7 @@
 // supervisor of the per-monitor wallpapers sleeps on its descriptor with poll.
 #pragma once
 
-#include "desktop/display/Outputs.h"
+#include "desktop/display/monitors/OutputInfo.h"
 
 #include <vector>
 

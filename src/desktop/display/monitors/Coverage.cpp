@@ -1,4 +1,4 @@
-#include "desktop/display/Coverage.h"
+#include "desktop/display/monitors/Coverage.h"
 
 #include <glm/common.hpp>
 
