@@ -31,13 +31,11 @@ void BM_RenderDefaultScene(benchmark::State& state) {
     // Five simulated seconds, so the emitter is at its steady count.
     const std::unique_ptr<wp::Session> scene = wp::bench::DefaultSceneAfter(size, 300);
     wp::Session& session = *scene;
-    // 0: the shipped settings; 1: the lightest step adaptive quality goes down to (one
-    // sample a pixel, one curve sample per trail segment, the glow from a quarter of the
-    // frame, the trails at half its size).
+    // Each step of the quality ladder from the shipped settings: 0 those (4 samples a pixel),
+    // then 2 and 1 samples (where a CPU rasteriser's ladder starts), one curve sample per
+    // trail segment, the glow from a quarter of the frame, the trails at half its size.
     const wp::RenderSettings settings =
-        state.range(2) == 1
-            ? wp::AdaptiveQuality(wp::RenderSettings{}, wp::AdaptiveQuality::kLightest).settings()
-            : wp::RenderSettings{};
+        wp::AdaptiveQuality(wp::RenderSettings{}, static_cast<int>(state.range(2))).settings();
     wp::SceneRenderer renderer(settings);
     // window 1: the frame goes straight into a framebuffer of eight-bit BGRA, as a window's
     // is on a software rasteriser's X11 or Wayland surface, when the frame allows it.
@@ -79,12 +77,12 @@ void BM_RenderDefaultScene(benchmark::State& state) {
         benchmark::Counter(frameSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RenderDefaultScene)
-    ->ArgNames({"width", "height", "light", "window"})
-    ->ArgsProduct({{1080}, {1920}, {0, 1}, {0}})
-    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0}})
-    ->ArgsProduct({{540}, {960}, {0, 1}, {0}})
-    ->ArgsProduct({{1080}, {1920}, {1}, {1}})
-    ->ArgsProduct({{540}, {960}, {1}, {1}})
+    ->ArgNames({"width", "height", "step", "window"})
+    ->ArgsProduct({{1080}, {1920}, {0, 1, 2, 3, 4, 5}, {0}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3, 4, 5}, {0}})
+    ->ArgsProduct({{540}, {960}, {0, 5}, {0}})
+    ->ArgsProduct({{1080}, {1920}, {5}, {1}})
+    ->ArgsProduct({{540}, {960}, {5}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -11,7 +11,7 @@ _wallpaper() {
     _init_completion || return
 
     local commands="run ctl outputs render simulate prefs gradients autostart"
-    local run_options="--size --fullscreen --desktop --output --preview --show-fps --settings --prefs --prefs-per-monitor --scene --seed"
+    local run_options="--size --fullscreen --desktop --output --preview --show-fps --settings --prefs --prefs-per-monitor --scene --seed --quality"
     local command="" sub="" prefs_file="" i positionals=0
     for ((i = 1; i < cword; i++)); do
         if [ -z "$command" ]; then
@@ -55,6 +55,10 @@ _wallpaper() {
         COMPREPLY=($(compgen -W "decimal bool color list string int" -- "$cur"))
         return
         ;;
+    --quality | quality)
+        COMPREPLY=($(compgen -W "automatic battery-saver best" -- "$cur"))
+        return
+        ;;
     --size | --seed | --frames | --dt | --clock | --timeout | --export | --warmup)
         return
         ;;
@@ -69,7 +73,7 @@ _wallpaper() {
         words_now="--help $run_options"
         ;;
     render)
-        words_now="--help --out --frames --warmup --size --dt --seed --scene --prefs --events --clock --no-gyroscope --show-fps"
+        words_now="--help --out --frames --warmup --size --dt --seed --scene --prefs --events --clock --no-gyroscope --show-fps --quality"
         ;;
     simulate)
         words_now="--help --scene --prefs --frames --dt --seed --size --clock --no-gyroscope --events --dump"
@@ -98,7 +102,7 @@ _wallpaper() {
         ;;
     ctl)
         words_now="--help --output --timeout"
-        [ "$positionals" -eq 0 ] && words_now+=" pause resume toggle next settings reload stop status"
+        [ "$positionals" -eq 0 ] && words_now+=" pause resume toggle next settings reload stop status quality"
         ;;
     autostart)
         words_now="--help"

@@ -26,6 +26,13 @@ AdaptiveQuality::AdaptiveQuality(const RenderSettings& best, int startStep) {
     step_ = std::clamp(startStep, 0, stepCount() - 1);
 }
 
+bool AdaptiveQuality::Hold(int step) {
+    held_ = true;
+    const int before = step_;
+    step_ = std::clamp(step, 0, stepCount() - 1);
+    return step_ != before;
+}
+
 void AdaptiveQuality::StartWindow(double nowSeconds) {
     windowStart_ = nowSeconds;
     frames_ = missed_ = roomy_ = 0;
@@ -41,7 +48,7 @@ bool AdaptiveQuality::OnFrame(double nowSeconds, double workSeconds, double targ
         return false;
     }
     lastFrame_ = nowSeconds;
-    if (!(targetFps > 0.0))
+    if (!(targetFps > 0.0) || held_)
         return false;
     const double budget = 1.0 / std::max(targetFps, kJudgeFps);
     ++frames_;

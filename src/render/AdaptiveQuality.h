@@ -24,6 +24,13 @@ public:
     // when settings() changed.
     bool OnFrame(double nowSeconds, double workSeconds, double targetFps);
 
+    // Keeps the steps at step (clamped to those there are) whatever the frames take, until
+    // Follow(). Returns true when settings() changed.
+    bool Hold(int step);
+    // The steps follow the frame times again, from the step held.
+    void Follow() { held_ = false; }
+    bool held() const { return held_; }
+
     const RenderSettings& settings() const { return steps_[static_cast<std::size_t>(step_)]; }
     int step() const { return step_; }
     int stepCount() const { return static_cast<int>(steps_.size()); }
@@ -54,6 +61,7 @@ private:
     double lastChange_ = 0;
     double lastTarget_ = 0;
     bool lastChangeWasUp_ = false;
+    bool held_ = false;
     double holdUp_ = kFirstHoldUpSeconds;
     int frames_ = 0, missed_ = 0, roomy_ = 0;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/AdaptiveQuality.h"
+#include "render/QualityChoice.h"
 #include "render/RenderSettings.h"
 
 #include <chrono>
@@ -25,6 +26,12 @@ public:
     int step() const { return quality_.step(); }
     int stepCount() const { return quality_.stepCount(); }
 
+    // The user's choice, from now on: automatic follows the frames from the step it is at,
+    // the others hold a step (one past the lightest is the lightest). A changed step
+    // reaches the renderer through the next FrameDone.
+    void Choose(const QualityChoice& choice);
+    const QualityChoice& choice() const { return choice_; }
+
     // A frame's drawing starts now.
     void FrameStarted(Clock::time_point at) { started_ = at; }
     // ...and is done. A frame that drew nothing of the scene (no camera, no size yet) says
@@ -34,6 +41,8 @@ public:
 
 private:
     AdaptiveQuality quality_;
+    QualityChoice choice_;
+    bool changed_ = false; // by Choose, not yet told
     std::optional<Clock::time_point> started_;
 };
 

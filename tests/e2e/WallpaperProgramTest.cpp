@@ -485,8 +485,8 @@ TEST(WallpaperProgramTest, MistakesOnTheCommandLineSayWhatToGiveInstead) {
         {{"ctl", "--output"}, 2, "wallpaper ctl: --output needs a value: give --output NAME"},
         {{"ctl"},
          2,
-         "wallpaper ctl: give a command: pause, resume, toggle, next, settings, reload, stop or "
-         "status; see `wallpaper ctl --help`"},
+         "wallpaper ctl: give a command: pause, resume, toggle, next, settings, reload, stop, "
+         "status or quality; see `wallpaper ctl --help`"},
         {{"gradients", "--sheet", d},
          1,
          "wallpaper gradients: " + d + " is a directory, not a file"},

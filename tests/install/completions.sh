@@ -65,10 +65,11 @@ while IFS='|' read -r line expected; do
     got=$(complete_line $line "")
     [ "$got" = "$expected" ] || fail "bash completes \"$line\" to \"$got\", not \"$expected\""
 done <<'CASES'
-wallpaper ctl|--help --output --timeout pause resume toggle next settings reload stop status
+wallpaper ctl|--help --output --timeout pause resume toggle next settings reload stop status quality
 wallpaper ctl pause|--help --output --timeout
+wallpaper ctl quality|automatic battery-saver best
 wallpaper ctl --output|HDMI-1 DP-2
-wallpaper ctl --output DP-2|--help --output --timeout pause resume toggle next settings reload stop status
+wallpaper ctl --output DP-2|--help --output --timeout pause resume toggle next settings reload stop status quality
 wallpaper run --desktop --output|HDMI-1 DP-2
 wallpaper --desktop --output|HDMI-1 DP-2
 wallpaper autostart|--help on off status

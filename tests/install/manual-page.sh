@@ -32,7 +32,7 @@ done
 grep -qF -- "manual\\-page" "$page" && fail "the page shows the hidden --manual-page"
 
 sed -n '/^\.SH "CONTROL COMMANDS"/,/^\.SH /p' "$page" >"$tmp/ctl"
-for command in pause resume toggle next settings reload stop status; do
+for command in pause resume toggle next settings reload stop status quality; do
     grep -qxF "\\fB$command\\fR" "$tmp/ctl" || fail "CONTROL COMMANDS lacks $command"
 done
 sed -n '/^\.SH "PREFERENCE KEYS"/,/^\.SH /p' "$page" >"$tmp/keys"

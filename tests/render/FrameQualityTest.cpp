@@ -103,6 +103,43 @@ TEST(FrameQualityTest, PausesBetweenSlowStretchesDoNotAddUpToAMissedSecond) {
     EXPECT_GT(quality.step(), 0);
 }
 
+TEST(FrameQualityTest, AChosenStepHoldsWhateverTheFramesTakeAndReachesTheNextFrame) {
+    struct Case {
+        QualityChoice choice;
+        int step; // -1: the lightest
+        bool told; // the next FrameDone says the settings changed
+    };
+    using Mode = QualityChoice::Mode;
+    const Case cases[] = {
+        {{Mode::Step, 2}, 2, true},
+        {{Mode::Best}, 0, true},
+        {{Mode::Best}, 0, false},
+        {{Mode::Step, 99}, -1, true},
+        {{Mode::BatterySaver}, -1, false},
+    };
+    FrameQuality quality("Some GPU");
+    Frames frames{quality};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QualityChoiceName(c.choice));
+        quality.Choose(c.choice);
+        const int step = c.step < 0 ? quality.stepCount() - 1 : c.step;
+        EXPECT_EQ(quality.step(), step);
+        quality.FrameStarted(At(frames.now));
+        EXPECT_EQ(quality.FrameDone(At(frames.now + 1), true, 60), c.told);
+        frames.now += 20;
+        // Slow frames, then quick ones: a held step moves for neither.
+        frames.Run(5, 25, 25);
+        frames.Run(10, 1000.0 / 60, 1);
+        EXPECT_EQ(quality.step(), step);
+        EXPECT_EQ(quality.choice(), c.choice);
+    }
+    // Automatic follows the frames again, from the step held.
+    quality.Choose({Mode::Automatic});
+    EXPECT_EQ(quality.step(), quality.stepCount() - 1);
+    frames.Run(10, 1000.0 / 60, 1);
+    EXPECT_LT(quality.step(), quality.stepCount() - 1);
+}
+
 TEST(FrameQualityTest, AFrameDoneWithoutItsStartCountsNothing) {
     // A done without a start (a frame that was never begun) must not be measured from an
     // older start, which would count the whole wait as work.

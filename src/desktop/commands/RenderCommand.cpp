@@ -10,6 +10,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/Log.h"
 #include "platform/host/WallpaperHost.h"
+#include "render/FrameQuality.h"
 #include "render/HeadlessContext.h"
 #include "render/Png.h"
 #include "render/SceneRenderer.h"
@@ -275,7 +276,8 @@ public:
         std::unique_ptr<SceneRenderer> renderer; // destroyed first, while the context is current
     };
 
-    DrawingStart() : made_(std::async(std::launch::async, &DrawingStart::Make)) {}
+    explicit DrawingStart(std::optional<QualityChoice> quality)
+        : made_(std::async(std::launch::async, &DrawingStart::Make, quality)) {}
     DrawingStart(const DrawingStart&) = delete;
     DrawingStart& operator=(const DrawingStart&) = delete;
     // A render that stops before Take still waits for the thread, and frees the renderer
@@ -299,15 +301,17 @@ public:
     }
 
 private:
-    static Drawing Make() {
+    static Drawing Make(std::optional<QualityChoice> quality) {
         Drawing drawing;
         drawing.context = std::make_unique<HeadlessContext>();
-        // On a CPU rasteriser multisampling costs a fifth of the memory and most of the time
-        // of a frame, and the trails' soft-edged textures come out the same without it.
-        RenderSettings settings;
-        if (IsSoftwareRasterizer(drawing.context->description()))
-            settings.msaaSamples = 1;
-        drawing.renderer = std::make_unique<SceneRenderer>(settings);
+        // The steps a running wallpaper has on this GL (a CPU rasteriser is offered no
+        // multisampling: a fifth of the memory and most of a frame, for the same picture).
+        // No frame rate to hold: automatic is the best of them.
+        FrameQuality steps(drawing.context->description().c_str());
+        const QualityChoice best{QualityChoice::Mode::Best};
+        steps.Choose(!quality || quality->mode == QualityChoice::Mode::Automatic ? best
+                                                                                  : *quality);
+        drawing.renderer = std::make_unique<SceneRenderer>(steps.settings());
         drawing.context->Release();
         return drawing;
     }
@@ -411,7 +415,7 @@ int RunRenderCommand(const RenderRequest& request, std::ostream& out, std::ostre
     // a page at a time, and the driver's start allocates megabytes on one: 2,400 system
     // calls, 5 ms of a one-frame render's start.
     mallopt(M_ARENA_MAX, 1);
-    DrawingStart drawingStart;
+    DrawingStart drawingStart(request.quality);
     SessionOptions options;
     options.showFps = request.showFps;
     std::optional<HeadlessStart> start = StartHeadless(request, options, "wallpaper render", err);
@@ -551,6 +555,10 @@ void AddRenderCommand(CLI::App& app) {
     AddClockOption(*render, request->clock, "ISO");
     AddNoGyroscopeFlag(*render, request->gyroscope);
     render->add_flag("--show-fps", request->showFps, "Draw the frame-time readout");
+    AddQualityOption(*render, request->quality,
+                     "Drawing quality: best (the default, as automatic is here), battery-saver "
+                     "(the lightest step) or a step's number, 0 the finest, as a running "
+                     "wallpaper on this GL has them");
     render->callback([request] {
         if (const int code = RunRenderCommand(*request, std::cout, std::cerr); code != 0)
             throw CLI::RuntimeError(code);

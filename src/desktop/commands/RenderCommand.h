@@ -36,6 +36,7 @@ struct RenderRequest : HeadlessRequest {
     // enough by default for the trails to draw the whole figure. 0..kMaxWarmupSeconds.
     double warmupSeconds = 10.0;
     bool showFps = false;                // draw the frame-time readout
+    std::optional<QualityChoice> quality; // nullopt: the best step this GL is offered
     std::string videoProgram = "ffmpeg"; // the encoder for FILE.mp4, found on PATH
     // Once every output is written and closed and the summary said, end the process at once
     // (exit code 0) instead of returning: the command line's render sets it, since tearing

@@ -33,6 +33,11 @@ constexpr std::array kCommands = {
         "print one JSON object a line (one per monitor): paused and pausedBy, "
         "framesPerSecond, frameRateTarget, frameRateLimit, monitor, preferenceFile, theme, "
         "the power state and the battery setting, and the drawing quality"},
+    ControlCommandInfo{"quality",
+                       "QUALITY from now on: automatic (the steps follow the frame rate), "
+                       "battery-saver (the lightest step), best (the finest) or a step's "
+                       "number (0 the finest, up to status's lightestStep), until the "
+                       "DesktopQuality_key setting changes or the wallpaper restarts"},
 };
 
 std::vector<std::string> CommandNames() {
@@ -74,6 +79,13 @@ int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ost
     if (std::string unknown = UnknownName("command", request.command, CommandNames());
         !unknown.empty())
         return fail(kUsage, unknown);
+    const bool takesValue = request.command == "quality";
+    if (takesValue && request.value.empty())
+        return fail(kUsage, "quality takes automatic, battery-saver, best or a step");
+    if (!takesValue && !request.value.empty())
+        return fail(kUsage, request.command + " takes no value, not \"" +
+                                request.value.substr(0, 32) + "\"");
+    const std::string line = takesValue ? request.command + " " + request.value : request.command;
     const std::filesystem::path dir = DirectoryOf(request);
     const std::string display = request.display ? *request.display : CurrentDisplayEndpointName();
     std::vector<ControlEndpoint> endpoints;
@@ -95,7 +107,7 @@ int RunControlCommand(const ControlRequest& request, std::ostream& out, std::ost
     for (const ControlEndpoint& endpoint : endpoints) {
         if (once && reached > 0 && code == 0)
             break;
-        const ControlReply reply = SendControlRequest(endpoint, request.command, timeout);
+        const ControlReply reply = SendControlRequest(endpoint, line, timeout);
         // Each status line is a JSON object that names its monitor itself.
         const bool named = endpoints.size() > 1 && request.command != "status";
         const std::string who = named ? endpoint.name + ": " : std::string();
@@ -153,12 +165,14 @@ void AddControlCommand(CLI::App& app) {
     CLI::App* ctl = app.add_subcommand(
         "ctl", "Control the running desktop background of this display: pause or resume it, "
                "change the theme now, open its settings screen, re-read the preference file, "
-               "stop it, or print its status as JSON");
+               "stop it, print its status as JSON, or choose its drawing quality");
     std::string commands;
     for (const ControlCommandInfo& command : kCommands)
         commands += std::string("\n  ") + command.name + ": " + command.summary;
     // Not required by CLI11: without one, the commands are said in our words.
     ctl->add_option("COMMAND", request->command, "What the wallpaper does:" + commands);
+    ctl->add_option("QUALITY", request->value,
+                    "With quality: automatic, battery-saver, best or a step's number");
     ctl->add_option("--output", request->output,
                     "The wallpaper of this monitor only, when one runs per monitor (default: "
                     "every wallpaper of the display)")

@@ -28,6 +28,7 @@ std::span<const ControlCommandInfo> ControlCommands();
 
 struct ControlRequest {
     std::string command; // one of ControlCommands()
+    std::string value;   // quality's QUALITY; the other commands take none
     std::optional<std::string> output; // one monitor's wallpaper; nullopt: the display's
     double timeoutSeconds = 5;
     // Where the sockets are and which display: empty means from the environment.

@@ -183,7 +183,8 @@ int RunRunCommand(const RunRequest& request, std::ostream& err) {
         RunScene scene = StartRunScene(request, window.drawableSize(), sensors, err);
         if (!scene.usageError.empty())
             return fail(kUsage, scene.usageError);
-        SurfaceRun run{std::move(claim.socket), request.output, request.notice, openSettings};
+        SurfaceRun run{std::move(claim.socket), request.output, request.notice, openSettings,
+                       request.quality};
         if (shellBackground) {
             ShellBackgroundSurface surface(window, sensors, scene.session->host(),
                                            scene.session->engine().input());
@@ -251,6 +252,12 @@ void AddRunOptions(CLI::App& on, const std::shared_ptr<RunRequest>& request) {
         ->needs(desktop);
     AddSceneOption(on, request->scene);
     AddWholeNumberOption(on, "--seed", request->seed, "Random seed (default: a new one every run)");
+    AddQualityOption(on, request->quality,
+                     "Drawing quality for this run: automatic (the steps follow the frame rate), "
+                     "battery-saver (the lightest step), best (the finest), or a step's number "
+                     "(0 the finest; `wallpaper ctl status` says the lightest). Default: the "
+                     "stored setting DesktopQuality_key; `wallpaper ctl quality` changes it "
+                     "while running");
 }
 
 } // namespace

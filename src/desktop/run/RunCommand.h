@@ -4,6 +4,8 @@
 // preference file, and opens the settings screen on the wallpaper's multi-tap.
 #pragma once
 
+#include "render/QualityChoice.h"
+
 #include <glm/vec2.hpp>
 
 #include <cstdint>
@@ -35,6 +37,7 @@ struct RunRequest {
     std::optional<std::filesystem::path> scene; // nullopt: the embedded default scene
     std::optional<std::uint64_t> seed;          // nullopt: a new one every run
     std::string notice; // shown on top of the settings screen; empty: none
+    std::optional<QualityChoice> quality; // nullopt: the stored setting's
 };
 
 // Runs until the window closes, SIGINT or SIGTERM. Returns 0 on a clean exit, 2 for bad

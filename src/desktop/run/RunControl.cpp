@@ -24,7 +24,7 @@ namespace wp {
 namespace {
 
 constexpr std::string_view kCommands =
-    "pause, resume, toggle, next, settings, reload, stop, status";
+    "pause, resume, toggle, next, settings, reload, stop, status, quality";
 
 const char* OnBatteryName(OnBattery mode) {
     switch (mode) {
@@ -79,8 +79,14 @@ RunControl::RunControl(Engine& engine, PreferenceFile* file, std::unique_ptr<Con
         this, "RunControl.OnPreferenceChanged", [this](const std::string& key) {
             if (key == kOnBatteryKey || key == kBatteryFrameRateKey)
                 ReadBatterySettings();
+            if (key == kQualityKey)
+                ReadQualitySetting();
         });
     ReadBatterySettings();
+    if (options_.quality && actions_.chooseQuality)
+        actions_.chooseQuality(*options_.quality);
+    else
+        ReadQualitySetting();
 }
 
 RunControl::~RunControl() {
@@ -184,6 +190,8 @@ std::string RunControl::Handle(std::string_view request) {
     }
     if (command == "status")
         return "ok " + Status();
+    if (command == "quality" || command.starts_with("quality "))
+        return ChooseQuality(TrimSpace(command.substr(std::string_view("quality").size())));
     if (command == "shown" || command == "hidden" || command == "release" || command == "adopt" ||
         command.starts_with("pointer "))
         return FromShell(command);
@@ -257,6 +265,36 @@ void RunControl::ReadBatterySettings() {
     }
 }
 
+void RunControl::ReadQualitySetting() {
+    if (!actions_.chooseQuality)
+        return;
+    const std::string text = engine_.host().preferences().GetString(
+        kQualityKey, std::string(setting::kDesktopQuality.defaultText));
+    const SettingRange range = setting::kDesktopQuality.range;
+    const std::optional<std::int32_t> value = StoredDecimal(text, range.min, range.max);
+    std::string bad;
+    if (!value)
+        bad = std::string(kQualityKey) + " \"" + text.substr(0, 32) +
+              "\" is not 0 (automatic), 1 (battery saver) or 2 (best); drawing automatically";
+    if (!bad.empty() && bad != reportedBadQuality_)
+        Warn(bad);
+    reportedBadQuality_ = bad;
+    actions_.chooseQuality(value ? *QualityChoiceFromSetting(*value) : QualityChoice{});
+}
+
+std::string RunControl::ChooseQuality(std::string_view text) {
+    if (!actions_.chooseQuality || !actions_.quality)
+        return "error this wallpaper has no drawing quality to choose";
+    const std::optional<QualityChoice> choice = ParseQualityChoice(text);
+    const int lightest = actions_.quality().steps - 1;
+    if (!choice || (choice->mode == QualityChoice::Mode::Step && choice->step > lightest))
+        return "error quality takes automatic, battery-saver, best or a step from 0 to " +
+               std::to_string(lightest) + ", not \"" + std::string(text.substr(0, 32)) + "\"";
+    actions_.chooseQuality(*choice);
+    const RunQuality now = actions_.quality();
+    return "ok quality " + QualityChoiceName(now.choice) + ", step " + std::to_string(now.step);
+}
+
 void RunControl::CheckPower(Clock::time_point now) {
     power_ = ReadPowerState(options_.powerSupplyDirectory);
     nextPowerCheck_ = now + options_.powerCheckInterval;
@@ -299,7 +337,8 @@ std::string RunControl::Status() {
     if (actions_.quality) {
         const RunQuality q = actions_.quality();
         const RenderSettings& s = q.settings;
-        status["quality"] = {{"step", q.step},
+        status["quality"] = {{"choice", QualityChoiceName(q.choice)},
+                             {"step", q.step},
                              {"lightestStep", q.steps - 1},
                              {"multisampling", s.msaaSamples},
                              {"curveSamples", s.trailSubdivisions},

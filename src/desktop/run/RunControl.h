@@ -9,6 +9,7 @@
 #include "desktop/display/PowerState.h"
 #include "desktop/loop/LoopService.h"
 #include "platform/host/PreferenceKeyTable.h"
+#include "render/QualityChoice.h"
 #include "render/RenderSettings.h"
 
 #include <chrono>
@@ -31,6 +32,7 @@ class PreferenceFile;
 // The desktop-only settings, in the same preference file as the wallpaper's own.
 inline constexpr const char* kOnBatteryKey = setting::kDesktopOnBattery.key.data();
 inline constexpr const char* kBatteryFrameRateKey = setting::kDesktopBatteryFps.key.data();
+inline constexpr const char* kQualityKey = setting::kDesktopQuality.key.data();
 
 enum class OnBattery : std::int32_t {
     Run = 0,   // as on mains power: what a file without the key does
@@ -46,6 +48,7 @@ struct RunQuality {
     int step = 0;
     int steps = 1;
     RenderSettings settings;
+    QualityChoice choice;
 };
 
 // What the loop lets the control do; each may be empty in tests.
@@ -55,6 +58,7 @@ struct RunControlActions {
     std::function<bool()> visible; // the window can be seen
     std::function<void()> stop;    // end the loop cleanly
     std::function<RunQuality()> quality;
+    std::function<void(const QualityChoice&)> chooseQuality; // from now on
     // From the shell that shows the window as the desktop background (GNOME): whether the
     // monitor's background can be seen, and a press or release of the primary button on it
     // at window coordinates. Empty: the requests are refused.
@@ -69,6 +73,9 @@ struct RunControlOptions {
     std::chrono::milliseconds powerCheckInterval = std::chrono::seconds(5);
     std::string display;               // e.g. "x11-:0"
     std::optional<std::string> output; // the monitor, when one wallpaper runs per monitor
+    // `run --quality`: chosen at start instead of the stored setting. Later changes of the
+    // setting, and `ctl quality`, change it again: the last word holds.
+    std::optional<QualityChoice> quality;
 };
 
 // The socket's options for a running wallpaper: its warnings (refused peers, bad requests)
@@ -124,6 +131,8 @@ public:
 
 private:
     void ReadBatterySettings();
+    void ReadQualitySetting();
+    std::string ChooseQuality(std::string_view text);
     void CheckPower(Clock::time_point now);
     std::string Status();
     std::string NextTheme();
@@ -142,6 +151,7 @@ private:
     OnBattery onBattery_ = OnBattery::Run;
     int batteryFrameRate_ = kDefaultBatteryFrameRate;
     std::string reportedBadSetting_; // the last bad battery value warned about
+    std::string reportedBadQuality_; // the last bad quality value warned about
     PowerState power_;
     std::optional<Clock::time_point> nextPowerCheck_; // nullopt: the power is not followed
 

@@ -33,7 +33,7 @@ private:
     ThemeTimerLease* lease_;
 };
 
-RunControlActions ControlActions(RunLoop& loop, const FrameQuality& quality,
+RunControlActions ControlActions(RunLoop& loop, FrameQuality& quality,
                                  ShellBackgroundSurface* shell) {
     RunControlActions actions;
     actions.openSettings = [&loop] { loop.OpenSettings(""); };
@@ -41,8 +41,10 @@ RunControlActions ControlActions(RunLoop& loop, const FrameQuality& quality,
     actions.visible = [&loop] { return loop.Seen(); };
     actions.stop = [&loop] { loop.Stop(); };
     actions.quality = [&quality] {
-        return RunQuality{quality.step(), quality.stepCount(), quality.settings()};
+        return RunQuality{quality.step(), quality.stepCount(), quality.settings(),
+                          quality.choice()};
     };
+    actions.chooseQuality = [&quality](const QualityChoice& choice) { quality.Choose(choice); };
     if (shell != nullptr) {
         actions.shownByShell = [shell](bool shown) { shell->SetShownByShell(shown); };
         actions.heldByShell = [shell](bool held) { shell->SetHeldByShell(held); };
@@ -51,8 +53,10 @@ RunControlActions ControlActions(RunLoop& loop, const FrameQuality& quality,
     return actions;
 }
 
-RunControlOptions ControlOptions(const std::optional<std::string>& output) {
+RunControlOptions ControlOptions(const std::optional<std::string>& output,
+                                 const std::optional<QualityChoice>& quality) {
     RunControlOptions options;
+    options.quality = quality;
     options.powerSupplyDirectory = PowerSupplyDirectoryFromEnvironment();
     options.display = CurrentDisplayEndpointName();
     options.output = output;
@@ -78,7 +82,7 @@ void RunOnSurface(BlockingSurface& surface, RunScene& scene, SurfaceRun run, std
     PreferenceFollower follower(session.file(), session.host(), engine.log(), err);
     RunControl control(engine, session.file(), std::move(run.controlSocket),
                        ControlActions(loop, quality, run.shellBackground),
-                       ControlOptions(run.output));
+                       ControlOptions(run.output, run.quality));
     ThemeLeaseWhileSeen lease(scene.themeLease.get());
     loop.AddService(follower);
     loop.AddService(control);

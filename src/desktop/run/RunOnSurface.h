@@ -4,6 +4,8 @@
 // surface until it ends. A host differs only in the surface it makes.
 #pragma once
 
+#include "render/QualityChoice.h"
+
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@ struct SurfaceRun {
     std::optional<std::string> output;            // the monitor, for `ctl status`
     std::string notice;                           // on top of the settings screen
     bool openSettings = false;                    // at start, whatever the taps say
+    std::optional<QualityChoice> quality;         // `run --quality`; nullopt: the setting's
     // The surface again, when it is the window GNOME Shell shows as the background: what
     // the shell says over the control socket reaches it.
     ShellBackgroundSurface* shellBackground = nullptr;

@@ -131,8 +131,9 @@ int RunWaylandDesktop(const RunRequest& request, std::ostream& err) {
         if (sway && firstOutput && sway->ConfigStartsBackground())
             SayWhatCovers(err);
         surface.FollowSwayWindows(sway.get());
-        RunOnSurface(surface, scene,
-                     {std::move(claim.socket), request.output, request.notice, openSettings}, err);
+        SurfaceRun run{std::move(claim.socket), request.output, request.notice, openSettings,
+                       request.quality};
+        RunOnSurface(surface, scene, std::move(run), err);
     } catch (const std::exception& e) {
         return fail(kFailure, e.what());
     }

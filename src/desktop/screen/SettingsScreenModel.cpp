@@ -83,6 +83,12 @@ constexpr std::array<SettingOption, 3> kOnBattery{{
     {2, "Pause"},
 }};
 
+constexpr std::array<SettingOption, 3> kQualityChoices{{
+    {0, "Automatic"},
+    {1, "Battery saver"},
+    {2, "Best"},
+}};
+
 // Labels as FormatInterval writes them.
 constexpr std::array<SettingOption, 12> kIntervals{{
     {60, "1 minute"},
@@ -112,7 +118,7 @@ constexpr std::array<SettingsScreenSectionInfo, 7> kSections{{
 using W = SettingWidget;
 namespace s = setting;
 
-constexpr std::array<SettingsScreenItem, 22> kItems{{
+constexpr std::array<SettingsScreenItem, 23> kItems{{
     {&s::kColorGradient,
      kSectionColors,
      W::Gradient,
@@ -206,6 +212,10 @@ constexpr std::array<SettingsScreenItem, 22> kItems{{
      "What the desktop background does while the computer runs on its battery.", kOnBattery},
     {&s::kDesktopBatteryFps, kSectionFrameRate, W::Choice, "Frame rate on battery",
      "The most frames drawn per second on battery, with \"Lower the frame rate\".", kFrameRates},
+    {&s::kDesktopQuality, kSectionFrameRate, W::Choice, "Drawing quality",
+     "Automatic draws as well as the frame rate allows; battery saver always draws the "
+     "lightest frames; best always the finest, however slow.",
+     kQualityChoices},
 }};
 
 // Where no sensor tilts the view, the pointer does (the desktop's stand-in), and the tilt

@@ -33,6 +33,22 @@ CLI::Option* AddSizeOption(CLI::App& app, glm::ivec2& size, const std::string& h
         ->type_name("WxH");
 }
 
+CLI::Option* AddQualityOption(CLI::App& app, std::optional<QualityChoice>& quality,
+                              const std::string& help) {
+    return app
+        .add_option_function<std::string>(
+            "--quality",
+            [&quality](const std::string& text) {
+                quality = ParseQualityChoice(text);
+                if (!quality)
+                    throw CLI::ValidationError("--quality", "\"" + text.substr(0, 32) +
+                                                                "\": give " +
+                                                                std::string(kQualityChoiceWords));
+            },
+            help)
+        ->type_name("QUALITY");
+}
+
 CLI::Option* AddHeadlessPrefsOption(CLI::App& app, std::optional<std::filesystem::path>& prefs) {
     return app
         .add_option("--prefs", prefs,

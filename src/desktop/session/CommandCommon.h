@@ -5,6 +5,7 @@
 
 #include "desktop/session/EventScript.h"
 #include "desktop/session/Session.h"
+#include "render/QualityChoice.h"
 
 #include <glm/vec2.hpp>
 
@@ -44,6 +45,9 @@ struct HeadlessRequest {
 CLI::Option* AddSceneOption(CLI::App& app, std::optional<std::filesystem::path>& scene);
 // Checks WxH as it parses, so a bad size is bad usage before anything runs.
 CLI::Option* AddSizeOption(CLI::App& app, glm::ivec2& size, const std::string& help);
+// --quality automatic|battery-saver|best|STEP; a step past the lightest is the lightest.
+CLI::Option* AddQualityOption(CLI::App& app, std::optional<QualityChoice>& quality,
+                              const std::string& help);
 // The preference file of a headless run, read into memory and never written.
 CLI::Option* AddHeadlessPrefsOption(CLI::App& app, std::optional<std::filesystem::path>& prefs);
 CLI::Option* AddStepOption(CLI::App& app, double& dtSeconds, const std::string& help);

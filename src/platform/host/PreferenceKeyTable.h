@@ -162,6 +162,12 @@ inline constexpr SettingKey kDesktopBatteryFps{.key = "DesktopBatteryFPS_key",
                                                .defaultText = "30",
                                                .range = {1, 240},
                                                .summary = "frame-rate limit on battery"};
+inline constexpr SettingKey kDesktopQuality{
+    .key = "DesktopQuality_key",
+    .kind = SettingKind::DecimalText,
+    .defaultText = "0",
+    .range = {0, 2},
+    .summary = "drawing quality: 0 automatic, 1 battery saver, 2 best"};
 
 // Every setting: first the wallpaper's own, in the order it loads them, then those of
 // the desktop host.
@@ -189,6 +195,7 @@ inline constexpr std::array kAll = {
     kRandomParticleTypeList,
     kDesktopOnBattery,
     kDesktopBatteryFps,
+    kDesktopQuality,
 };
 } // namespace setting
 

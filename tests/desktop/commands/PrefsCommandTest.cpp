@@ -350,8 +350,8 @@ TEST_F(PrefsCommandTest, ListShowsStoredKeysAndAllAddsEveryDefault) {
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);)
         rows.push_back(line);
-    // 21 keys of the wallpaper in load order, the desktop's 2, then the unknown one.
-    ASSERT_EQ(rows.size(), 24u);
+    // 21 keys of the wallpaper in load order, the desktop's 3, then the unknown one.
+    ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows.front().rfind("FPS_key ", 0), 0u);
     EXPECT_NE(rows.front().find("decimal"), std::string::npos);
     EXPECT_NE(rows.front().find("(default: 60)"), std::string::npos);
@@ -427,9 +427,10 @@ TEST_F(PrefsCommandTest, KeyTableMatchesWhatTheSettingsComponentLoads) {
     // The wallpaper's keys first, in its load order; after them the desktop host's own,
     // which the settings component never reads.
     const auto keys = PreferenceKeys();
-    ASSERT_EQ(store->reads.size() + 2, keys.size());
-    EXPECT_EQ(keys[keys.size() - 2].name, "DesktopOnBattery_key");
-    EXPECT_EQ(keys[keys.size() - 1].name, "DesktopBatteryFPS_key");
+    ASSERT_EQ(store->reads.size() + 3, keys.size());
+    EXPECT_EQ(keys[keys.size() - 3].name, "DesktopOnBattery_key");
+    EXPECT_EQ(keys[keys.size() - 2].name, "DesktopBatteryFPS_key");
+    EXPECT_EQ(keys[keys.size() - 1].name, "DesktopQuality_key");
     for (std::size_t i = 0; i < store->reads.size(); ++i) {
         SCOPED_TRACE(keys[i].name);
         EXPECT_EQ(store->reads[i].first, keys[i].name);

@@ -1,5 +1,6 @@
 #include "desktop/run/RunControl.h"
 #include "render/AdaptiveQuality.h"
+#include "render/FrameQuality.h"
 
 #include "desktop/pacing/Pacer.h"
 #include "desktop/session/Session.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 namespace wp {
 namespace {
@@ -28,7 +30,8 @@ using Json = nlohmann::json;
 // and the loop's actions recorded.
 class RunControlTest : public ::testing::Test {
 protected:
-    void Start(const PreferenceMap& prefs = {}) {
+    void Start(const PreferenceMap& prefs = {},
+               std::optional<QualityChoice> commandLine = std::nullopt) {
         prefsPath_ = dir_.path() / "preferences.xml";
         test::WriteFileInPlace(prefsPath_, WritePreferenceXml(prefs));
         SetPower(false);
@@ -47,6 +50,10 @@ protected:
         actions.visible = [this] { return visible_; };
         actions.stop = [this] { ++stops_; };
         actions.quality = [this] { return quality_; };
+        actions.chooseQuality = [this](const QualityChoice& choice) {
+            frames_.Choose(choice);
+            quality_ = {frames_.step(), frames_.stepCount(), frames_.settings(), frames_.choice()};
+        };
         if (fromShell_) {
             actions.shownByShell = [this](bool shown) { shownByShell_.push_back(shown); };
             actions.heldByShell = [this](bool held) { heldByShell_.push_back(held); };
@@ -59,6 +66,7 @@ protected:
         controlOptions.powerSupplyDirectory = dir_.path() / "power";
         controlOptions.powerCheckInterval = std::chrono::milliseconds(0);
         controlOptions.display = "x11-:9";
+        controlOptions.quality = commandLine;
         control_ = std::make_unique<RunControl>(session_->engine(), session_->file(), nullptr,
                                                 actions, controlOptions);
     }
@@ -106,6 +114,7 @@ protected:
     bool settingsOpen_ = false;
     bool visible_ = true;
     RunQuality quality_;
+    FrameQuality frames_{"Some GPU"};
     bool fromShell_ = false; // the window is the background the shell shows
     std::vector<bool> shownByShell_;
     std::vector<bool> heldByShell_;
@@ -159,7 +168,7 @@ TEST_F(RunControlTest, PauseResumeToggleSettingsAndStop) {
         {"resume", "ok resumed", false},
         {"jump",
          "error unknown command \"jump\"; the commands are pause, resume, toggle, "
-         "next, settings, reload, stop, status",
+         "next, settings, reload, stop, status, quality",
          false},
     };
     for (const Case& c : cases) {
@@ -198,7 +207,8 @@ TEST_F(RunControlTest, StatusTellsTheDrawingQualityStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        quality_ = {c.step, steps.stepCount(), AdaptiveQuality(RenderSettings{}, c.step).settings()};
+        quality_ = {c.step, steps.stepCount(), AdaptiveQuality(RenderSettings{}, c.step).settings(),
+                    QualityChoice{}};
         const Json q = Status()["quality"];
         EXPECT_EQ(q["step"], c.step);
         EXPECT_EQ(q["lightestStep"], steps.stepCount() - 1);
@@ -208,6 +218,67 @@ TEST_F(RunControlTest, StatusTellsTheDrawingQualityStep) {
         EXPECT_EQ(q["glowFrom"], c.glowFrom);
         EXPECT_EQ(q["trailsAt"], c.trailsAt);
     }
+}
+
+// The quality comes from the stored setting, or the command line instead; the setting's
+// changes and `ctl quality` change it while running, the last word holding.
+TEST_F(RunControlTest, QualityIsChosenByTheSettingTheCommandLineAndCtl) {
+    const int lightest = frames_.stepCount() - 1;
+    Start({{kQualityKey, std::string("1")}});
+    struct Case {
+        std::function<std::string()> act;
+        std::string reply; // empty: a setting's change, no reply
+        const char* choice;
+        int step;
+    };
+    const auto ctl = [this](const char* request) {
+        return [this, request] { return control_->Handle(request); };
+    };
+    const auto set = [this](const char* value) {
+        return [this, value] {
+            Change(kQualityKey, value);
+            return std::string();
+        };
+    };
+    const Case cases[] = {
+        {[] { return std::string(); }, "", "battery-saver", lightest},
+        {ctl("quality best"), "ok quality best, step 0", "best", 0},
+        {ctl(" quality 3 "), "ok quality 3, step 3", "3", 3},
+        {ctl("quality 99"),
+         "error quality takes automatic, battery-saver, best or a step from 0 to " +
+             std::to_string(lightest) + ", not \"99\"",
+         "3", 3},
+        {ctl("quality fast"),
+         "error quality takes automatic, battery-saver, best or a step from 0 to " +
+             std::to_string(lightest) + ", not \"fast\"",
+         "3", 3},
+        {ctl("quality"),
+         "error quality takes automatic, battery-saver, best or a step from 0 to " +
+             std::to_string(lightest) + ", not \"\"",
+         "3", 3},
+        // Automatic follows the frames from where it is.
+        {ctl("quality automatic"), "ok quality automatic, step 3", "automatic", 3},
+        {set("2"), "", "best", 0},
+        {set("7"), "", "automatic", 0},
+        {ctl("quality battery-saver"), "ok quality battery-saver, step " + std::to_string(lightest),
+         "battery-saver", lightest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(c.act(), c.reply);
+        const Json q = Status()["quality"];
+        EXPECT_EQ(q["choice"], c.choice);
+        EXPECT_EQ(q["step"], c.step);
+        EXPECT_EQ(frames_.step(), c.step);
+    }
+    EXPECT_EQ(Warnings("DesktopQuality_key \"7\" is not 0 (automatic)"), 1);
+
+    // The command line's choice holds over the stored one at start.
+    control_.reset();
+    session_.reset();
+    Start({{kQualityKey, std::string("1")}}, QualityChoice{QualityChoice::Mode::Best});
+    EXPECT_EQ(Status()["quality"]["choice"], "best");
+    EXPECT_EQ(frames_.step(), 0);
 }
 
 TEST_F(RunControlTest, StatusTellsPausedAndWhyRatesMonitorAndTheme) {

@@ -153,6 +153,9 @@ TEST_F(SettingsScreenStoreTest, EveryKeyReachesTheWallpaperInItsKindInOneEdit) {
         {setting::kDesktopBatteryFps, [&] { screen.WriteDecimal(setting::kDesktopBatteryFps, 15); },
          "string DesktopBatteryFPS_key=15",
          [&] { return store->GetString("DesktopBatteryFPS_key", "") == "15"; }},
+        {setting::kDesktopQuality, [&] { screen.WriteDecimal(setting::kDesktopQuality, 1); },
+         "string DesktopQuality_key=1",
+         [&] { return store->GetString("DesktopQuality_key", "") == "1"; }},
     };
     ASSERT_EQ(std::size(cases), setting::kAll.size());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -196,6 +199,7 @@ TEST_F(SettingsScreenStoreTest, TheKeysAreTheWallpapersOwnThenTheDesktops) {
         prefs.randomParticleTypeList_key,
         "DesktopOnBattery_key",
         "DesktopBatteryFPS_key",
+        "DesktopQuality_key",
     };
     ASSERT_EQ(std::size(keys), setting::kAll.size());
     for (std::size_t i = 0; i < std::size(keys); ++i)

@@ -1,0 +1,35 @@
+// The drawing quality a user picks: the frame rate's own choice, the lightest frames, the
+// finest, or one step of the ladder held. Plain data and its names; knows nothing of GL.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wp {
+
+struct QualityChoice {
+    enum class Mode {
+        Automatic,    // the steps follow the frame rate
+        BatterySaver, // the lightest step, always
+        Best,         // the best step, always
+        Step,         // step, always (0 the best)
+    };
+    Mode mode = Mode::Automatic;
+    int step = 0; // Step only
+
+    bool operator==(const QualityChoice&) const = default;
+};
+
+// "automatic", "battery-saver", "best" or a step's number; nullopt for anything else.
+std::optional<QualityChoice> ParseQualityChoice(std::string_view text);
+// The text ParseQualityChoice reads back.
+std::string QualityChoiceName(const QualityChoice& choice);
+// The words ParseQualityChoice takes, for messages.
+inline constexpr std::string_view kQualityChoiceWords = "automatic, battery-saver, best or a step";
+
+// The stored setting's value (0 automatic, 1 battery saver, 2 best), as a choice; nullopt
+// out of range.
+std::optional<QualityChoice> QualityChoiceFromSetting(int value);
+
+} // namespace wp

@@ -1,0 +1,45 @@
+#include "render/QualityChoice.h"
+
+#include <gtest/gtest.h>
+
+namespace wp {
+namespace {
+
+TEST(QualityChoiceTest, ReadsTheWordsAndStepsItWritesAndNothingElse) {
+    using Mode = QualityChoice::Mode;
+    struct Case {
+        const char* text;
+        std::optional<QualityChoice> choice;
+        const char* name; // what it is written back as
+    };
+    const Case cases[] = {
+        {"automatic", QualityChoice{Mode::Automatic}, "automatic"},
+        {"auto", QualityChoice{Mode::Automatic}, "automatic"},
+        {"battery-saver", QualityChoice{Mode::BatterySaver}, "battery-saver"},
+        {"saver", QualityChoice{Mode::BatterySaver}, "battery-saver"},
+        {"best", QualityChoice{Mode::Best}, "best"},
+        {"0", QualityChoice{Mode::Step, 0}, "0"},
+        {"12", QualityChoice{Mode::Step, 12}, "12"},
+        {"-1", std::nullopt, ""},
+        {"", std::nullopt, ""},
+        {"2x", std::nullopt, ""},
+        {"Best", std::nullopt, ""},
+        {"99999999999", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QualityChoice> got = ParseQualityChoice(c.text);
+        EXPECT_EQ(got, c.choice);
+        if (got) {
+            EXPECT_EQ(QualityChoiceName(*got), c.name);
+        }
+    }
+    EXPECT_EQ(QualityChoiceFromSetting(0), QualityChoice{Mode::Automatic});
+    EXPECT_EQ(QualityChoiceFromSetting(1), QualityChoice{Mode::BatterySaver});
+    EXPECT_EQ(QualityChoiceFromSetting(2), QualityChoice{Mode::Best});
+    EXPECT_EQ(QualityChoiceFromSetting(3), std::nullopt);
+    EXPECT_EQ(QualityChoiceFromSetting(-1), std::nullopt);
+}
+
+} // namespace
+} // namespace wp
