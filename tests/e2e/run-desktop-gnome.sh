@@ -6,7 +6,8 @@
 # workspace thumbnails, window switcher, running applications) and never keep the focus, and
 # the overview's workspace shows the wallpaper as its background; a
 # double click on the background reaches the wallpaper (the settings window opens); a
-# fullscreen window stops that monitor's frames while the other monitor's go on; turning the
+# fullscreen window stops that monitor's frames while the other monitor's go on, as two
+# windows do that together cover a monitor; turning the
 # extension off brings the stock background back while the wallpapers sleep; turned on again
 # it adopts them again, as it does a wallpaper restarted after a crash; and a monitor that
 # moves keeps its wallpaper, which follows it.
@@ -184,6 +185,38 @@ before_0=$(cpu_ticks "$pid_0")
 resumed() { [ $(($(cpu_ticks "$pid_0") - before_0)) -ge 10 ]; }
 wait_for 20 resumed || fail "the first monitor's wallpaper did not draw again after the fullscreen window left"
 
+# Two windows that together cover the second monitor stop its wallpaper; moved apart, it
+# draws again.
+gjs "$window_script" "Left half" 2>"$tmp/left.stderr" &
+left_pid=$!
+kill_at_exit+=("$left_pid")
+gjs "$window_script" "Right half" 2>"$tmp/right.stderr" &
+right_pid=$!
+kill_at_exit+=("$right_pid")
+place() {
+    shell_eval "(w => w ? (w.move_resize_frame(true, $2, $3, $4, $5), true) : false)(global.display.list_all_windows().find(w => w.title === '$1'))" |
+        grep -qx true
+}
+halves_open() { place "Left half" 1024 0 400 600 && place "Right half" 1424 0 400 600; }
+wait_for 30 halves_open || fail "the two test windows did not open"
+paused_1() {
+    "$wallpaper" ctl --output Meta-1 status >"$tmp/status-1" 2>&1 &&
+        grep -qF '"pausedBy":["hidden"]' "$tmp/status-1"
+}
+wait_for 30 paused_1 || fail "covered by two windows, the second monitor's wallpaper is not paused: $(cat "$tmp/status-1")"
+"$wallpaper" ctl --output Meta-0 status >"$tmp/status-0" 2>&1
+grep -qF '"paused":false' "$tmp/status-0" ||
+    fail "the first monitor's wallpaper is paused by windows on the second: $(cat "$tmp/status-0")"
+place "Right half" 1524 100 300 300 || fail "the right window did not move"
+running_1() {
+    "$wallpaper" ctl --output Meta-1 status >"$tmp/status-1" 2>&1 &&
+        grep -qF '"paused":false' "$tmp/status-1"
+}
+wait_for 30 running_1 || fail "uncovered, the second monitor's wallpaper stays paused: $(cat "$tmp/status-1")"
+kill "$left_pid" "$right_pid"
+halves_closed() { ! shell_eval "global.display.list_all_windows().map(w => w.title).join(',')" | grep -q half; }
+wait_for 20 halves_closed || fail "the two test windows did not close"
+
 # Off: the wallpapers take their windows away and sleep, and the desktop is the stock one.
 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
     --method org.gnome.Shell.Extensions.DisableExtension "'$uuid'" >/dev/null ||
@@ -266,5 +299,5 @@ if [ -n "${WP_GNOME_SCREENSHOTS:-}" ]; then
 fi
 echo "ok: exit 1 with the extension off; centred on both monitors, under a window, in no" \
     "window list; a double click opened the settings; covered $covered and shown $shown CPU" \
-    "ticks in 3 s; off, the stock background and $released ticks in 2 s; on again and after" \
+    "ticks in 3 s; paused under two windows together; off, the stock background and $released ticks in 2 s; on again and after" \
     "a crash, adopted again; following a moved monitor"

@@ -254,11 +254,15 @@ var WallpaperBackground = class WallpaperBackground {
         this._coverageId = 0;
         this._blanked = false;
         this._workspaceBackgrounds = new Set(); // the overview's, each for one monitor
+        this._moves = {}; // owns every window's move and resize signals
     }
 
     enable() {
         global.display.connectObject(
-            'window-created', (d, window) => this._watch(window),
+            'window-created', (d, window) => {
+                this._followMoves(window);
+                this._watch(window);
+            },
             'notify::focus-window', () => this._keepFocusAway(),
             'restacked', () => this._checkCoverageSoon(),
             'in-fullscreen-changed', () => this._checkCoverageSoon(), this);
@@ -287,8 +291,10 @@ var WallpaperBackground = class WallpaperBackground {
         this._hideFromWindowLists();
         this._showInWorkspaceBackgrounds();
 
-        for (const actor of global.get_window_actors())
+        for (const actor of global.get_window_actors()) {
+            this._followMoves(actor.meta_window);
             this._watch(actor.meta_window);
+        }
         // Wallpapers that run already show their windows again, to be adopted.
         for (const path of wallpaperSockets())
             request(path, 'adopt').catch(() => {});
@@ -303,8 +309,10 @@ var WallpaperBackground = class WallpaperBackground {
             Main.layoutManager, Main.layoutManager._backgroundGroup, Main.overview,
             Main.sessionMode, Main.screenShield, global.backend.get_monitor_manager()])
             object?.disconnectObject(this);
-        for (const window of global.get_window_actors().map(a => a.meta_window))
+        for (const window of global.get_window_actors().map(a => a.meta_window)) {
             window.disconnectObject(this);
+            window.disconnectObject(this._moves);
+        }
         for (const undo of this._patches.reverse())
             undo();
         this._patches = [];
@@ -333,6 +341,13 @@ var WallpaperBackground = class WallpaperBackground {
             return;
         this._adopted.delete(window);
         adopted.destroy();
+    }
+
+    // A window moved or resized may cover a monitor, or stop covering it.
+    _followMoves(window) {
+        window.connectObject(
+            'position-changed', () => this._checkCoverageSoon(),
+            'size-changed', () => this._checkCoverageSoon(), this._moves);
     }
 
     // A window becomes a background once it shows with a wallpaper's title; the title of a
