@@ -124,24 +124,22 @@ wait_for 10 out_of_overview || fail "the overview does not close"
 
 # A double click on the second monitor's background reaches its wallpaper: its settings
 # window opens, an ordinary one.
-# The shell's own virtual pointer, pressed and released a few frames apart as a hand does
-# (the taps of a double click are at most a quarter of a second apart).
+# The shell's own virtual pointer clicks twice, its presses and releases 60 ms apart as a
+# hand's are, timed inside the shell so that a slow machine does not stretch them.
 shell_eval "(() => {
-    const {Clutter} = imports.gi;
+    const {Clutter, GLib} = imports.gi;
     const seat = Clutter.get_default_backend().get_default_seat();
-    global._testPointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-    global._testPointer.notify_absolute_motion(imports.gi.GLib.get_monotonic_time(), 1424, 500);
+    const pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+    global._testPointer = pointer;
+    pointer.notify_absolute_motion(GLib.get_monotonic_time(), 1424, 500);
+    const states = [Clutter.ButtonState.PRESSED, Clutter.ButtonState.RELEASED,
+        Clutter.ButtonState.PRESSED, Clutter.ButtonState.RELEASED];
+    states.forEach((state, i) => GLib.timeout_add(GLib.PRIORITY_HIGH, 60 * (i + 1), () => {
+        pointer.notify_button(GLib.get_monotonic_time(), 1, state);
+        return GLib.SOURCE_REMOVE;
+    }));
     return true;
-})()" >/dev/null || fail "the shell has no virtual pointer"
-button() {
-    shell_eval "global._testPointer.notify_button(imports.gi.GLib.get_monotonic_time(), 1,
-        imports.gi.Clutter.ButtonState.$1)" >/dev/null || fail "the shell could not click"
-    sleep 0.04
-}
-for i in 1 2; do
-    button PRESSED
-    button RELEASED
-done
+})()" >/dev/null || fail "the shell could not click"
 settings_open() {
     alive
     shell_eval "global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() == $pid_1 && w.title.includes('settings')).length" |
