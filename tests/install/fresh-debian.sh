@@ -70,6 +70,7 @@ unmount_root() { # ROOT
     return 0
 }
 cleanup() {
+    set +e # every step, whatever failed before
     local root
     for root in "${mounted[@]}"; do
         unmount_root "$root" 2>/dev/null
@@ -174,7 +175,7 @@ for mode in "${modes[@]}"; do
             # The window alone: its background colour is not yet the wallpaper drawn. (import
             # given a name it cannot find waits for a click, so the id is looked up first.)
             window=$(xwininfo -display "$display" -name "Live wallpaper" 2>/dev/null |
-                awk '/Window id:/ {print $4}')
+                awk '/Window id:/ {print $4}') || true
             [ -n "$window" ] || continue
             import -display "$display" -window "$window" "$work/$mode-shot.png" 2>/dev/null ||
                 continue
