@@ -179,7 +179,8 @@ for mode in "${modes[@]}"; do
             [ -n "$window" ] || continue
             import -display "$display" -window "$window" "$work/$mode-shot.png" 2>/dev/null ||
                 continue
-            deviation=$(identify -format '%[fx:standard_deviation]' "$work/$mode-shot.png")
+            deviation=$(identify -format '%[fx:standard_deviation]' "$work/$mode-shot.png") ||
+                continue
             if awk -v d="$deviation" 'BEGIN {exit !(d > 0.005)}'; then
                 shown=$((SECONDS - start))
                 break
