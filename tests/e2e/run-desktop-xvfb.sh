@@ -58,10 +58,13 @@ wait_for() {
 }
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# It must not reset when a client leaves: a connection made during a reset is refused.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
 wait_for 30 test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=":$(head -n1 "$tmp/display")"
+# On a loaded machine the server may name its display before it answers.
+wait_for 30 eval 'xwininfo -root >/dev/null 2>&1' || fail "Xvfb on $DISPLAY does not answer"
 export LIBGL_ALWAYS_SOFTWARE=1
 
 "$wallpaper" run --desktop --prefs "$tmp/prefs.xml" 2>"$tmp/stderr" &

@@ -70,6 +70,8 @@ start_xvfb() {
     xvfb_pid=$!
     wait_for 30 test -s "$tmp/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$tmp/display")"
+    # On a loaded machine the server may name its display before it answers.
+    wait_for 30 eval 'xwininfo -root >/dev/null 2>&1' || fail "Xvfb on $DISPLAY does not answer"
     export LIBGL_ALWAYS_SOFTWARE=1
     # In a sanitizer build: the system libraries a window needs keep allocations to the end.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
