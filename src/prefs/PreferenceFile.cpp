@@ -1,5 +1,6 @@
 #include "prefs/PreferenceFile.h"
 
+#include "prefs/LockFile.h"
 #include "prefs/PreferenceDirectory.h"
 #include "prefs/PreferenceFileRead.h"
 #include "prefs/PreferenceXml.h"
@@ -160,22 +161,17 @@ public:
     WriteLock(const std::filesystem::path& path, const std::filesystem::path& target,
               std::chrono::milliseconds timeout) {
         const std::filesystem::path lock = target.string() + PreferenceFile::kLockSuffix;
-        // Never through a link: in a shared folder another user could plant one that makes
-        // us create, or lock, a file of their choosing.
-        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        fd_ = OpenLockFile(lock);
         if (fd_ < 0 && errno == ELOOP)
             throw std::runtime_error("cannot lock preference file " + path.string() + ": " +
                                      lock.string() +
                                      " is a symbolic link, which is never followed; nothing "
                                      "was written");
-        if (fd_ < 0)
-            ThrowIo(path, "create the lock file of", lock, errno);
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd_);
+        if (fd_ < 0 && errno == EINVAL)
             throw std::runtime_error("cannot lock preference file " + path.string() + ": " +
                                      lock.string() + " is not a regular file; nothing was written");
-        }
+        if (fd_ < 0)
+            ThrowIo(path, "create the lock file of", lock, errno);
         const int err = LockWithin(fd_, timeout);
         if (err != 0) {
             ::close(fd_);

@@ -1,8 +1,8 @@
 #include "desktop/run/ThemeTimerLease.h"
 
-#include <fcntl.h>
+#include "prefs/LockFile.h"
+
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,13 +23,7 @@ ThemeTimerLease::ThemeTimerLease(const std::filesystem::path& preferenceFile) {
         unlockable_ = true;
         return;
     }
-    fd_ = ::open(LockPathFor(preferenceFile).c_str(),
-                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_ = OpenLockFile(LockPathFor(preferenceFile));
     unlockable_ = fd_ < 0;
 }
 
