@@ -7,68 +7,12 @@
 set -uo pipefail
 
 wallpaper=${1:?usage: run-desktop-xvfb.sh WALLPAPER}
-for tool in Xvfb xwininfo xprop import identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (scripts/install-deps installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/xvfb-lib.sh"
+need_tools Xvfb xwininfo xprop import identify
 
-# In a sanitizer build: the system libraries a window needs (D-Bus, the GL driver, which is
-# unloaded at exit) keep allocations to the end, which the leak check would report as ours.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-tmp=$(mktemp -d)
-xvfb_pid=""
-wallpaper_pid=""
-cleanup() {
-    [ -n "$wallpaper_pid" ] && kill -KILL "$wallpaper_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-# Runtime and configuration folders of the test's own, never the caller's.
-mkdir -m 700 "$tmp/runtime" && mkdir "$tmp/config"
-export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config"
-
-fail() {
-    echo "FAIL: $*"
-    if [ -s "$tmp/stderr" ]; then
-        echo "--- wallpaper's stderr:"
-        cat "$tmp/stderr"
-    fi
-    exit 1
-}
-
-# True while PID runs: a process that ended but is not reaped yet still answers kill -0.
-running() {
-    local state
-    state=$(awk '{sub(/^.*\) /, ""); print $1}' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
-}
-
-# Polls a command until it succeeds; the machine may be slow, so the limit is generous.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.5
-    done
-}
-
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-# It must not reset when a client leaves: a connection made during a reset is refused.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-wait_for 30 test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-# On a loaded machine the server may name its display before it answers.
-wait_for 30 eval 'xwininfo -root >/dev/null 2>&1' || fail "Xvfb on $DISPLAY does not answer"
-export LIBGL_ALWAYS_SOFTWARE=1
-
-"$wallpaper" run --desktop --prefs "$tmp/prefs.xml" 2>"$tmp/stderr" &
-wallpaper_pid=$!
+start_xvfb 640x480
+start_bg wallpaper "$wallpaper" run --desktop --prefs "$tmp/prefs.xml"
+wallpaper_pid=${pids[wallpaper]}
 
 root_size=$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 
@@ -109,6 +53,6 @@ exited() { ! running "$wallpaper_pid"; }
 wait_for 60 exited || fail "the wallpaper did not end within 60 seconds of SIGTERM"
 wait "$wallpaper_pid"
 status=$?
-wallpaper_pid=""
+unset 'pids[wallpaper]'
 [ "$status" -eq 0 ] || fail "SIGTERM ended the wallpaper with exit code $status, not 0"
 echo "ok: desktop window $root_size, drawn (deviation $(cat "$tmp/deviation")), exit 0 on SIGTERM"
