@@ -89,7 +89,7 @@ toggle_window() {
     fi
     check_alive window "$window_pid"
 }
-rounds=$(churn toggle_window)
+rounds=$(churn toggle_window) || fail "${rounds#FAIL: }"
 stop_cleanly window "$window_pid"
 echo "window: $rounds rounds of theme changes in $seconds s"
 
@@ -105,7 +105,7 @@ watch_desktop() {
         fail "a monitor's wallpaper crashed during the soak"
     fi
 }
-rounds=$(churn watch_desktop)
+rounds=$(churn watch_desktop) || fail "${rounds#FAIL: }"
 stop_cleanly desktop "$desktop_pid"
 grep -q -i -E "restarting it|crashed|fatal signal|Sanitizer" "$tmp/desktop.log" &&
     fail "a monitor's wallpaper crashed during the soak"
