@@ -105,6 +105,10 @@ PageOptions ParsePageOptions(std::string_view query) {
                 options.frames.reset();
                 problem("takes a whole number from 1");
             }
+        } else if (name == "quality") {
+            options.quality = ParseQualityChoice(value);
+            if (!options.quality)
+                problem("takes " + std::string(kQualityChoiceWords));
         } else if (name == "clock") {
             try {
                 options.clock = ParseDateTime(value);

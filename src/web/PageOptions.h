@@ -1,10 +1,12 @@
 // What the page's address sets: preference keys (?ColorGradient_key=12, as hosts that pass
-// a wallpaper's properties in the URL do) and the page's own run options. Standard library
-// and the preference key table only, so it is tested like any library.
+// a wallpaper's properties in the URL do) and the page's own run options. Standard library,
+// the preference key table and the quality choice's names only, so it is tested like any
+// library.
 #pragma once
 
 #include "platform/engine/Time.h"
 #include "platform/host/PreferenceStore.h"
+#include "render/QualityChoice.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,10 @@ struct PageOptions {
     std::optional<DateTime> clock;
     std::optional<float> warmupSeconds;
     std::optional<int> frames;
+    // "quality": the drawing quality for this load, as `wallpaper run --quality` (automatic,
+    // battery-saver, best or a step's number); not stored, and a later change of the stored
+    // setting changes it again. A reproducible run draws at it as `wallpaper render` does.
+    std::optional<QualityChoice> quality;
     std::vector<std::string> problems; // one line for each parameter that was not used
 };
 

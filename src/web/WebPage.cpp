@@ -7,6 +7,7 @@
 #include "prefs/PreferenceXml.h"
 #include "render/GlApi.h"
 #include "web/BrowserPreferenceStore.h"
+#include "web/PageQuality.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -112,6 +113,21 @@ WebPage::WebPage(const PageOptions& options) {
         rendererName = gl;
     }
     quality_ = std::make_unique<FrameQuality>(rendererName.c_str());
+    // The address's hold for this load, else the stored setting, which the page follows
+    // from then on as the program does; a reproducible run draws as `wallpaper render`.
+    if (fixedStep_)
+        quality_->Choose(ReproducibleQuality(options.quality));
+    else if (options.quality)
+        quality_->Choose(*options.quality);
+    else
+        ReadQualitySetting();
+    if (!fixedStep_) {
+        session_->host().onPreferenceChanged.Add(this, "WebPage.OnPreferenceChanged",
+                                                 [this](const std::string& key) {
+                                                     if (key == setting::kDesktopQuality.key)
+                                                         ReadQualitySetting();
+                                                 });
+    }
     StartRenderer();
     painter_ = std::make_unique<ScenePainter>(*renderer_);
     surface_ = std::make_unique<WebSurface>(session_->host());
@@ -136,7 +152,10 @@ WebPage::WebPage(const PageOptions& options) {
     }
 }
 
-WebPage::~WebPage() = default;
+WebPage::~WebPage() {
+    if (session_)
+        session_->host().onPreferenceChanged.RemoveAll(this);
+}
 
 std::shared_ptr<BrowserPreferenceStore> WebPage::LoadPreferences(const PageOptions& options) {
     PreferenceMap values;
@@ -164,9 +183,32 @@ std::shared_ptr<BrowserPreferenceStore> WebPage::LoadPreferences(const PageOptio
 }
 
 void WebPage::StartRenderer() {
-    // A reproducible run draws what `wallpaper render` draws: the best settings throughout.
-    renderer_.emplace(fixedStep_ ? RenderSettings{} : quality_->settings());
+    renderer_.emplace(quality_->settings());
     renderer_->DrawStraightInto(0u);
+    drawnStep_ = quality_->step();
+}
+
+void WebPage::ReadQualitySetting() {
+    const StoredQuality stored = ReadStoredQuality(*store_);
+    // Said on the settings screen at the start, in the console after.
+    if (!stored.problem.empty() && stored.problem != badQualityReported_) {
+        if (loop_)
+            session_->engine().log().Warning(stored.problem);
+        else
+            notices_.push_back(stored.problem);
+    }
+    badQualityReported_ = stored.problem;
+    quality_->Choose(stored.choice);
+}
+
+void WebPage::UseQualitySettings() {
+    painter_->UseSettings(quality_->settings());
+    drawnStep_ = quality_->step();
+}
+
+std::string WebPage::QualityText() const {
+    return QualityChoiceName(quality_->choice()) + " " + std::to_string(drawnStep_) + " " +
+           std::to_string(quality_->stepCount() - 1);
 }
 
 bool WebPage::wallpaperVisible() const {
@@ -189,8 +231,12 @@ bool WebPage::AnimationFrame() {
         if (frameRanAt_) {
             quality_->FrameStarted(*frameRanAt_);
             if (quality_->FrameDone(now, true, session_->engine().targetFrameRate()))
-                painter_->UseSettings(quality_->settings());
+                UseQualitySettings();
             frameRanAt_.reset();
+        } else if (quality_->FrameDone(now, false, 0)) {
+            // A step chosen while no frame was drawn (paced, or the settings screen's edit
+            // of the last pass) reaches the renderer before the next frame all the same.
+            UseQualitySettings();
         }
         const LoopWait& wait = loop_->Step();
         if (wait.what == LoopWait::Until::Now)

@@ -39,6 +39,9 @@ public:
     int framesDrawn() const { return surface_->framesPresented(); }
     bool settingsOpen() const { return surface_->settingsOpen(); }
     int qualityStep() const { return quality_->step(); }
+    // The drawing quality: the user's choice, the step the renderer draws at and the
+    // lightest step, as "choice step lightest".
+    std::string QualityText() const;
     bool wallpaperVisible() const;
     // The stored value of key as the preference file writes it; "" when it holds none.
     std::string PreferenceText(const std::string& key) const;
@@ -56,12 +59,16 @@ private:
     std::shared_ptr<BrowserPreferenceStore> LoadPreferences(const PageOptions& options);
     void ResumeFrames();
     void StartRenderer();
+    void ReadQualitySetting();
+    void UseQualitySettings();
 
     std::vector<std::string> notices_; // said on the settings screen and in the console
     std::shared_ptr<BrowserPreferenceStore> store_;
     int context_ = 0; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
     std::unique_ptr<Session> session_;
     std::unique_ptr<FrameQuality> quality_;
+    int drawnStep_ = 0;              // the step whose settings the renderer has
+    std::string badQualityReported_; // the stored quality's problem, said once
     std::optional<SceneRenderer> renderer_;
     std::unique_ptr<ScenePainter> painter_;
     std::unique_ptr<WebSurface> surface_;

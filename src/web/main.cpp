@@ -122,7 +122,11 @@ EMSCRIPTEN_KEEPALIVE int wp_quality_step() {
 EMSCRIPTEN_KEEPALIVE int wp_wallpaper_visible() {
     return page && page->wallpaperVisible() ? 1 : 0;
 }
-// Both return a string the caller frees.
+// These return a string the caller frees.
+// The drawing quality: "choice step lightest", the step the one the renderer draws at.
+EMSCRIPTEN_KEEPALIVE char* wp_quality() {
+    return strdup(page ? page->QualityText().c_str() : "");
+}
 EMSCRIPTEN_KEEPALIVE char* wp_preference_text(const char* key) {
     return strdup(page ? page->PreferenceText(key).c_str() : "");
 }

@@ -33,6 +33,35 @@ async function doubleTap(page, x, y) {
   await page.mouse.click(x, y);
 }
 
+// Scrolls the open settings screen until the widget is wholly on the page; its rect.
+async function scrollTo(page, id) {
+  const height = await page.evaluate(() => window.innerHeight);
+  for (let i = 0; i < 60; i++) {
+    const r = await page.evaluate((k) => wallpaper.widgetRect(k), id);
+    if (r && r.y >= 0 && r.y + r.height <= height) return r;
+    await page.mouse.move(270, height / 2);
+    await page.mouse.wheel({ deltaY: !r || r.y >= 0 ? 200 : -200 });
+    await moreFrames(page, 2);
+  }
+  throw new Error(`the settings screen never showed ${id}`);
+}
+
+async function quality(page) {
+  return page.evaluate(() => wallpaper.quality());
+}
+
+// The largest-channel difference of two frames, averaged over the pixels.
+function meanDifference(a, b) {
+  assert.equal(a.data.length, b.data.length);
+  let sum = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    let d = 0;
+    for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(a.data[i + c] - b.data[i + c]));
+    sum += d;
+  }
+  return sum / (a.data.length / 4);
+}
+
 async function decodePng(page, base64) {
   return page.evaluate(async (b64) => {
     const img = new Image();
@@ -159,6 +188,102 @@ const cases = {
     assert.equal(await page.evaluate(() => wallpaper.preference("ColorGradient_key")), "12");
     assert.ok(log.some((l) => l.includes("Not used from the address: Nonsense_key=1")),
       "the unknown parameter was not reported");
+  },
+
+  // The drawing quality is the user's: the address holds one for this load (not stored),
+  // the stored setting chooses otherwise, and the renderer draws at the chosen step. On
+  // SwiftShader the automatic choice starts at the lightest step, so holding the best shows.
+  async quality({ browser, url }) {
+    const { page: best } = await lib.openPage(browser, url + "?quality=best", { frames: 5 });
+    await moreFrames(best, 30);
+    let q = await quality(best);
+    assert.deepEqual([q.choice, q.step], ["best", 0], `?quality=best draws ${JSON.stringify(q)}`);
+    assert.ok(q.lightestStep > 0, `one step only: ${JSON.stringify(q)}`);
+    const lightest = q.lightestStep;
+    assert.equal(await best.evaluate(() => wallpaper.preference("DesktopQuality_key")), "",
+      "the address's hold was stored");
+    await best.close();
+
+    const { page: step } = await lib.openPage(browser, url + "?quality=1", { frames: 5 });
+    await moreFrames(step, 30);
+    q = await quality(step);
+    assert.deepEqual([q.choice, q.step], ["1", 1], `?quality=1 draws ${JSON.stringify(q)}`);
+    await step.close();
+
+    const { page: saver } = await lib.openPage(browser, url + "?DesktopQuality_key=1", { frames: 5 });
+    q = await quality(saver);
+    assert.deepEqual([q.choice, q.step], ["battery-saver", lightest],
+      `the stored battery saver draws ${JSON.stringify(q)}`);
+    await saver.close();
+
+    // A word that is no quality is said and leaves the stored choice.
+    const { page: bad, log } = await lib.openPage(browser, url + "?quality=fast", { frames: 5 });
+    assert.ok(log.some((l) => l.includes("Not used from the address: quality=fast: takes automatic")),
+      `the bad quality was not reported: ${log.join(" | ")}`);
+    q = await quality(bad);
+    assert.deepEqual([q.choice, q.step], ["battery-saver", lightest], JSON.stringify(q));
+  },
+
+  // "Drawing quality" on the settings screen: picking "Best" draws the finest step at once,
+  // is stored, is the choice again after a reload, and another page follows it.
+  async qualitysettings({ browser, url }) {
+    const { page } = await lib.openPage(browser, url, { frames: 10 });
+    const { page: other } = await lib.openPage(browser, url, { frames: 5 });
+    let q = await quality(page);
+    assert.equal(q.choice, "automatic");
+    assert.equal(q.step, q.lightestStep, "SwiftShader did not start at the lightest step");
+    await page.bringToFront();
+    await moreFrames(page, 3);
+    await doubleTap(page, 270, 600);
+    await page.waitForFunction(() => wallpaper.settingsOpen(), { timeout: 20000 });
+    await moreFrames(page, 3);
+    const box = await scrollTo(page, "DesktopQuality_key");
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await moreFrames(page, 3);
+    const entry = await scrollTo(page, "DesktopQuality_key.Best");
+    await page.mouse.click(entry.x + entry.width / 2, entry.y + entry.height / 2);
+    await page.waitForFunction(() => wallpaper.quality().step === 0, { timeout: 20000 });
+    q = await quality(page);
+    assert.equal(q.choice, "best");
+    assert.equal(await page.evaluate(() => wallpaper.preference("DesktopQuality_key")), "2");
+    await moreFrames(page, 30);
+    assert.equal((await quality(page)).step, 0, "the best step did not hold");
+
+    await other.bringToFront();
+    await other.waitForFunction(() => wallpaper.quality().choice === "best" &&
+      wallpaper.quality().step === 0, { timeout: 20000 });
+
+    await page.bringToFront();
+    await page.reload({ waitUntil: "load" });
+    await lib.waitForFrames(page, 3);
+    q = await quality(page);
+    assert.deepEqual([q.choice, q.step], ["best", 0], `after a reload: ${JSON.stringify(q)}`);
+  },
+
+  // A reproducible run draws as `wallpaper render --quality` does: the best by default,
+  // and a held step's own picture.
+  async qualityframe({ browser, url }) {
+    const run = url + "?seed=1&dt=0.016666668&warmup=10&frames=1&clock=2025-01-01T12:00:00";
+    const frame = async (extra) => {
+      const { page } = await lib.openPage(browser, run + extra, { frames: 2 });
+      const image = await lib.captureFrame(page);
+      const q = await quality(page);
+      await page.close();
+      return { image, q };
+    };
+    const plain = await frame("");
+    const best = await frame("&quality=best");
+    const saver = await frame("&quality=battery-saver");
+    assert.deepEqual([plain.q.choice, plain.q.step], ["best", 0], JSON.stringify(plain.q));
+    assert.deepEqual([best.q.choice, best.q.step], ["best", 0], JSON.stringify(best.q));
+    assert.equal(saver.q.step, saver.q.lightestStep, JSON.stringify(saver.q));
+    const same = meanDifference(plain.image, best.image);
+    const apart = meanDifference(best.image, saver.image);
+    console.log(`mean largest channel difference: default to best ${same.toFixed(3)}, ` +
+      `best to battery saver ${apart.toFixed(3)}`);
+    assert.equal(same, 0, "the default is not the best step's picture");
+    assert.ok(apart > 0.5, "the battery saver draws the best step's picture");
+    assertNotFlat(saver.image, "the battery saver's frame");
   },
 
   // The canvas follows the page's size at the device's pixel ratio, also when it turns.

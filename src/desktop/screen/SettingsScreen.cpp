@@ -344,6 +344,7 @@ void SettingsScreen::DrawChoice(const SettingsScreenItem& item) {
                 const std::string label(option.label);
                 if (ImGui::Selectable(label.c_str(), selected) && !selected)
                     picked = option.value;
+                Remember(std::string(item.key->key) + "." + label); // the open list's entries
                 if (selected)
                     ImGui::SetItemDefaultFocus();
             }

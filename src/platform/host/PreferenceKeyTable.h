@@ -162,6 +162,7 @@ inline constexpr SettingKey kDesktopBatteryFps{.key = "DesktopBatteryFPS_key",
                                                .defaultText = "30",
                                                .range = {1, 240},
                                                .summary = "frame-rate limit on battery"};
+// The program's and the web page's: how finely frames are drawn.
 inline constexpr SettingKey kDesktopQuality{
     .key = "DesktopQuality_key",
     .kind = SettingKind::DecimalText,

@@ -373,6 +373,19 @@ TEST_F(SettingsScreenTest, EditsWriteTheirKeysKindOnceEach) {
     EXPECT_TRUE(changed.empty());
 }
 
+TEST_F(SettingsScreenTest, AChoiceIsPickedFromItsOpenList) {
+    OpenDefault();
+    EXPECT_FALSE(screen.WidgetRect("DesktopQuality_key.Best")); // the list is closed
+    Click("DesktopQuality_key");
+    Frame();
+    EXPECT_TRUE(changed.empty());
+    Click("DesktopQuality_key.Best");
+    Frame();
+    EXPECT_EQ(changed, std::vector<std::string>{"DesktopQuality_key"});
+    EXPECT_EQ(store->GetString("DesktopQuality_key", ""), "2");
+    EXPECT_FALSE(screen.WidgetRect("DesktopQuality_key.Best")); // closed by the pick
+}
+
 TEST_F(SettingsScreenTest, ColourPickerWritesOnceOnRelease) {
     OpenDefault();
     Click("BackgroundColor_key");
