@@ -50,6 +50,14 @@ void FrameTargets::Ensure(int widthPx, int heightPx, int samples) {
     }
 }
 
+void FrameTargets::Release() {
+    msaaFbo_.Reset();
+    msaaColor_.Reset();
+    outputFbo_.Reset();
+    outputTexture_.Reset();
+    width_ = height_ = samples_ = 0;
+}
+
 GLuint FrameTargets::sceneFramebuffer() const {
     if (msaaFbo_)
         return msaaFbo_.id();

@@ -11,6 +11,10 @@ class FrameTargets {
 public:
     // samples <= 1 draws straight into the output image.
     void Ensure(int widthPx, int heightPx, int samples);
+    // Gives the images back (a frame drawn straight into the window needs none); the next
+    // Ensure makes them again.
+    void Release();
+    bool held() const { return static_cast<bool>(outputTexture_); }
 
     int width() const { return width_; }
     int height() const { return height_; }

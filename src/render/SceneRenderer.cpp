@@ -229,6 +229,10 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     m.textures.Purge();
 }
 
+bool SceneRenderer::holdsOffscreenFrame() const {
+    return impl_->targets.held();
+}
+
 void SceneRenderer::PrepareState(unsigned framebuffer, int widthPx, int heightPx) {
     // A window's GL state may have been changed by others (a GUI library): set all we rely on.
     glDisable(GL_DITHER);
@@ -253,6 +257,8 @@ void SceneRenderer::RenderFromLayer(const FrameView& view, const float backgroun
     m.frameInWindow = m.window.has_value();
     if (m.frameInWindow) {
         m.frameFramebuffer = *m.window;
+        // A full-size frame (8 MB at 1920x1080) is not kept for steps that do not draw one.
+        m.targets.Release();
     } else {
         m.targets.Ensure(widthPx, heightPx, 1);
         m.frameFramebuffer = m.targets.outputFramebuffer();

@@ -58,6 +58,9 @@ public:
     // which saves a copy of the whole frame each; nullopt (the default) always draws
     // offscreen. Labels and ReadPixels then use that framebuffer.
     void DrawStraightInto(std::optional<unsigned> framebuffer);
+    // Whether the offscreen frame's images are held: not while frames go straight into the
+    // window, so a step that draws none keeps no full-size image.
+    bool holdsOffscreenFrame() const;
     // The frame as RGBA8, rows from the top, width * height * 4 bytes (rgba is resized;
     // its storage is reused from frame to frame).
     void ReadPixels(std::vector<std::uint8_t>& rgba) const;

@@ -651,6 +651,48 @@ TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
     }
 }
 
+// A step whose frames go straight into the window keeps no offscreen frame; a step that
+// needs one again gets it back and draws what a renderer that never let it go draws.
+TEST_F(SceneRendererTest, OffscreenFrameIsLetGoWhileFramesGoStraightIntoTheWindow) {
+    const int w = 160, h = 120;
+    gl::Texture windowTexture;
+    gl::Framebuffer window;
+    gl::MakeColorTarget(windowTexture, window, GL_RGBA8, w, h);
+    TestScene scene({0.1f, 0.2f, 0.3f, 1});
+    scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}));
+    scene.Run(60);
+    renderer->DrawStraightInto(window.id());
+    auto offscreenOnly = std::make_unique<SceneRenderer>();
+
+    struct Case {
+        const char* name;
+        int trailResolution;
+        int samples;
+        int widthPx;
+        bool held;
+    };
+    const Case cases[] = {
+        {"full-size trails", 0, 1, w, true},
+        {"half-size trails alone", 1, 1, w, false},
+        {"full-size trails again", 0, 1, w, true},
+        {"multisampled", 0, 4, w, true},
+        {"half-size trails alone again", 1, 1, w, false},
+        {"full-size trails at another size", 0, 1, w / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SceneRenderer* r : {renderer.get(), offscreenOnly.get()}) {
+            r->settings().trailResolution = c.trailResolution;
+            r->settings().msaaSamples = c.samples;
+            r->Render(scene.engine.scene(), *scene.camera, c.widthPx, h);
+        }
+        EXPECT_EQ(renderer->holdsOffscreenFrame(), c.held);
+        EXPECT_TRUE(offscreenOnly->holdsOffscreenFrame());
+        EXPECT_EQ(test::Capture(*renderer).rgba, test::Capture(*offscreenOnly).rgba);
+    }
+    offscreenOnly.reset();
+}
+
 // A window's framebuffer on a CPU rasteriser is eight-bit BGRA, where llvmpipe draws the
 // frame made from the trail layer on a fast path of its own (fixed-point filtering): the
 // frame there must be the one drawn offscreen, to within rounding.

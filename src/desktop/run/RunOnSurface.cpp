@@ -4,6 +4,7 @@
 #include "desktop/control/ControlSocket.h"
 #include "desktop/loop/RunLoop.h"
 #include "desktop/loop/ScenePainter.h"
+#include "desktop/run/FreedMemoryTrim.h"
 #include "desktop/run/PreferenceFollower.h"
 #include "desktop/run/RunControl.h"
 #include "desktop/run/RunScene.h"
@@ -84,9 +85,12 @@ void RunOnSurface(BlockingSurface& surface, RunScene& scene, SurfaceRun run, std
                        ControlActions(loop, quality, run.shellBackground),
                        ControlOptions(run.output, run.quality));
     ThemeLeaseWhileSeen lease(scene.themeLease.get());
+    // Start-up's buffers and the images of a step left behind go back to the system.
+    FreedMemoryTrim trim([&quality] { return quality.step(); }, TrimFreedMemory);
     loop.AddService(follower);
     loop.AddService(control);
     loop.AddService(lease);
+    loop.AddService(trim);
 
     loop.ReportLoadProblem([](const std::string& summary, const std::string& body) {
         SendDesktopNotification(summary, body);
