@@ -87,7 +87,11 @@ for _ in $(seq 300); do
     kill -0 "$settings_pid" 2>/dev/null || break
     sleep 0.1
 done
-watching || fail "run --desktop --settings opened no window: $(cat "$tmp/err")"
+if ! watching; then
+    kill -0 "$settings_pid" 2>/dev/null && ended="is still starting" ||
+        { wait "$settings_pid"; ended="ended with $?"; }
+    fail "run --desktop --settings opened no window ($ended): $(cat "$tmp/err")"
+fi
 kill -TERM "$settings_pid"
 wait "$settings_pid"
 status=$?
