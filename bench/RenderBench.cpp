@@ -32,8 +32,9 @@ void BM_RenderDefaultScene(benchmark::State& state) {
     const std::unique_ptr<wp::Session> scene = wp::bench::DefaultSceneAfter(size, 300);
     wp::Session& session = *scene;
     // Each step of the quality ladder from the shipped settings: 0 those (4 samples a pixel),
-    // then 2 and 1 samples (where a CPU rasteriser's ladder starts), one curve sample per
-    // trail segment, the glow from a quarter of the frame, the trails at half its size.
+    // then 2 and 1 samples, one curve sample per trail segment, the glow from a quarter of
+    // the frame (where a CPU rasteriser's ladder starts), then the trails at 0.8, 0.65 and
+    // 0.55 of its size.
     const wp::RenderSettings settings =
         wp::AdaptiveQuality(wp::RenderSettings{}, static_cast<int>(state.range(2))).settings();
     wp::SceneRenderer renderer(settings);
@@ -78,11 +79,11 @@ void BM_RenderDefaultScene(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderDefaultScene)
     ->ArgNames({"width", "height", "step", "window"})
-    ->ArgsProduct({{1080}, {1920}, {0, 1, 2, 3, 4, 5}, {0}})
-    ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3, 4, 5}, {0}})
-    ->ArgsProduct({{540}, {960}, {0, 5}, {0}})
-    ->ArgsProduct({{1080}, {1920}, {5}, {1}})
-    ->ArgsProduct({{540}, {960}, {5}, {1}})
+    ->ArgsProduct({{1080}, {1920}, {0, 1, 2, 3, 4, 5, 6, 7}, {0}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3, 4, 5, 6, 7}, {0}})
+    ->ArgsProduct({{540}, {960}, {0, 7}, {0}})
+    ->ArgsProduct({{1080}, {1920}, {5, 6, 7}, {1}})
+    ->ArgsProduct({{540}, {960}, {7}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

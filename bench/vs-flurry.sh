@@ -7,6 +7,8 @@
 #
 # usage: bench/vs-flurry.sh WALLPAPER [SIZE=1080x1920] [ROUNDS=5] [SECONDS=8]
 # env:   CORES (default 0,1): the cores both programs run on
+#        QUALITIES: the `run --quality` choices to measure in each round, in turn after
+#        flurry (default "automatic"), for example "best 1 2 3 battery-saver"
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wallpaper=$(realpath "${1:?usage: vs-flurry.sh WALLPAPER [SIZE] [ROUNDS] [SECONDS]}")
@@ -61,15 +63,20 @@ per_frame() {
 
 w=${size%x*}
 h=${size#*x}
-ratios=()
-echo "round  flurry ms/frame (frames)  wallpaper ms/frame (frames)  wallpaper/flurry"
+read -r -a qualities <<<"${QUALITIES:-automatic}"
+echo "round  quality        flurry ms/frame (frames)  wallpaper ms/frame (frames)  wallpaper/flurry"
 for r in $(seq "$rounds"); do
-    out=$(per_frame "$flurry" -root -preset classic) || exit 1
-    read -r fm ff <<<"$out"
-    out=$(per_frame "$wallpaper" run --size "${w}x${h}" --prefs "$work/prefs.xml") || exit 1
-    read -r wm wf <<<"$out"
-    ratio=$(awk -v a="$wm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')
-    ratios+=("$ratio")
-    printf "%5d  %15s (%4d)  %18s (%4d)  %16s\n" "$r" "$fm" "$ff" "$wm" "$wf" "$ratio"
+    for q in "${qualities[@]}"; do
+        out=$(per_frame "$flurry" -root -preset classic) || exit 1
+        read -r fm ff <<<"$out"
+        out=$(per_frame "$wallpaper" run --size "${w}x${h}" --quality "$q" --prefs "$work/prefs.xml") || exit 1
+        read -r wm wf <<<"$out"
+        ratio=$(awk -v a="$wm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')
+        echo "$q $ratio" >>"$work/ratios"
+        printf "%5d  %-13s  %15s (%4d)  %18s (%4d)  %16s\n" "$r" "$q" "$fm" "$ff" "$wm" "$wf" "$ratio"
+    done
 done
-printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "median wallpaper/flurry: %.2f (min %.2f, max %.2f)\n", a[int((NR + 1) / 2)], a[1], a[NR] }'
+for q in "${qualities[@]}"; do
+    awk -v q="$q" '$1 == q { print $2 }' "$work/ratios" | sort -n |
+        awk -v q="$q" '{ a[NR] = $1 } END { printf "%-13s median wallpaper/flurry: %.2f (min %.2f, max %.2f)\n", q, a[int((NR + 1) / 2)], a[1], a[NR] }'
+done

@@ -19,9 +19,11 @@ AdaptiveQuality::AdaptiveQuality(const RenderSettings& best, int startStep) {
         s.glowResolution = 1;
         steps_.push_back(s);
     }
-    if (s.trailResolution == 0) {
-        s.trailResolution = 1;
-        steps_.push_back(s);
+    for (const float scale : kTrailScales) {
+        if (scale < s.trailScale) {
+            s.trailScale = scale;
+            steps_.push_back(s);
+        }
     }
     step_ = std::clamp(startStep, 0, stepCount() - 1);
 }

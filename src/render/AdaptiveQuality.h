@@ -18,6 +18,8 @@ public:
     // startStep is clamped to the steps there are: kLightest starts at the last.
     explicit AdaptiveQuality(const RenderSettings& best, int startStep = 0);
     static constexpr int kLightest = 1 << 20;
+    // The trails' shares of the frame's size, the last steps.
+    static constexpr float kTrailScales[] = {0.8f, 0.65f, 0.55f};
 
     // One drawn frame: nowSeconds on a steady clock when it was done, workSeconds what
     // making it took (not the wait for its turn), targetFps the rate to hold. Returns true

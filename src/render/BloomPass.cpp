@@ -91,7 +91,7 @@ void main() {
 // rasteriser runs on its fast path, at a quarter of the cost of shading each pixel, when the
 // framebuffer is eight-bit BGRA too (a window's is), blended or not. The frame made from the
 // trail layer is built of such copies only: the background, plus the layer texel for texel,
-// plus the glow, summed at half size (each sum clips at white), then spread over the frame
+// plus the glow, summed at the layer's size (each sum clips at white), then spread over the frame
 // with bilinear filtering, written without blending, so the frame is never read. So light
 // clips at white before it is filtered, not after as in the general way: that shows only
 // as a fringe a few levels darker beside pixels already white. Where all four texels read
@@ -157,7 +157,7 @@ BloomPass::BloomPass()
     empty_.Create();
 }
 
-void BloomPass::MakeLevel(Level& level, int w, int h, int divisor, bool eightBitBgra) {
+void BloomPass::MakeLevel(Level& level, int w, int h, float divisor, bool eightBitBgra) {
     level.width = w;
     level.height = h;
     level.divisor = divisor;
@@ -192,7 +192,7 @@ void BloomPass::Ensure(int widthPx, int heightPx, int resolution) {
 }
 
 void BloomPass::Region(Level& level, const float* clearColor) const {
-    const auto d = static_cast<float>(level.divisor);
+    const float d = level.divisor;
     level.x0 = std::clamp(static_cast<int>(std::floor(glow_.x0 / d)) - 2, 0, level.width);
     level.y0 = std::clamp(static_cast<int>(std::floor(glow_.y0 / d)) - 2, 0, level.height);
     level.x1 = std::clamp(static_cast<int>(std::ceil(glow_.x1 / d)) + 2, 0, level.width);
@@ -222,11 +222,11 @@ void BloomPass::Region(Level& level, const float* clearColor) const {
 }
 
 void BloomPass::Downsample(GLuint source, int sourceW, int sourceH, Level& target,
-                           const float subtract[3]) {
+                           const float subtract[3], float spread) {
     Region(target);
     downsample_.Use();
-    glUniform2f(uDownTexel_, 1.0f / static_cast<float>(sourceW),
-                1.0f / static_cast<float>(sourceH));
+    glUniform2f(uDownTexel_, spread / static_cast<float>(sourceW),
+                spread / static_cast<float>(sourceH));
     glUniform3f(uDownSubtract_, subtract[0], subtract[1], subtract[2]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source);
@@ -272,18 +272,25 @@ bool BloomPass::Build(GLuint sceneTexture, const float background[3], int widthP
     return true;
 }
 
-bool BloomPass::BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx,
-                               const PixelRect& drawn, int resolution) {
-    // At resolution 0 the layer is the half level. At 1 the four taps taken on the frame
-    // would sit on the half-size layer's texel centres, the 2x2 texels a quarter texel
-    // covers: one tap between them averages the same four.
+bool BloomPass::BuildFromLayer(GLuint layerTexture, int layerW, int layerH, int widthPx,
+                               int heightPx, const PixelRect& drawn, int resolution) {
     if (!Reach(widthPx, heightPx, drawn, 1))
         return false;
-    if (resolution == 0) {
-        const float none[3] = {0, 0, 0};
-        Downsample(layerTexture, Half(widthPx), Half(heightPx), quarter_, none);
-    } else {
+    const float none[3] = {0, 0, 0};
+    const bool half = layerW == Half(widthPx) && layerH == Half(heightPx);
+    if (half && resolution != 0) {
+        // The four taps taken on the frame would sit on the half-size layer's texel centres,
+        // the 2x2 texels a quarter texel covers: one tap between them averages the same four.
         Halve(layerTexture, quarter_);
+    } else if (half) {
+        Downsample(layerTexture, layerW, layerH, quarter_, none); // the half level itself
+    } else {
+        // Layer texels a quarter texel covers, across. At resolution 0 the taps reach as far
+        // as from a half-size image (a wider tent: the glow's finer level); at 1 they average
+        // the texels covered, as from the frame itself.
+        const float covered = 4.0f * static_cast<float>(layerH) / static_cast<float>(heightPx);
+        Downsample(layerTexture, layerW, layerH, quarter_, none,
+                   resolution == 0 ? covered / 2.0f : covered / 4.0f);
     }
     BlurLevels();
     return true;
@@ -365,8 +372,8 @@ void BloomPass::Composite(GLuint framebuffer, float intensity) {
 }
 
 void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,
-                             const PixelRect& layerDrawn, const float background[4], bool glow,
-                             float intensity) {
+                             int layerW, int layerH, const PixelRect& layerDrawn,
+                             const float background[4], bool glow, float intensity) {
     glow = glow && !glow_.empty();
     if (!glow) {
         // The layer's light alone, over what it holds.
@@ -374,10 +381,11 @@ void BloomPass::ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLui
         if (glow_.empty())
             return;
     }
-    const int w2 = Half(widthPx), h2 = Half(heightPx);
-    if (frameLight_.width != w2 || frameLight_.height != h2) {
-        MakeLevel(frameLight_, w2, h2, 2, true);
-        MakeLevel(glowSum_, Half(w2), Half(h2), 4, true);
+    if (frameLight_.width != layerW || frameLight_.height != layerH ||
+        glowSum_.width != Half(Half(widthPx)) || glowSum_.height != Half(Half(heightPx))) {
+        MakeLevel(frameLight_, layerW, layerH,
+                  static_cast<float>(heightPx) / static_cast<float>(layerH), true);
+        MakeLevel(glowSum_, Half(Half(widthPx)), Half(Half(heightPx)), 4, true);
     }
     glBindVertexArray(empty_.id());
     if (glow)

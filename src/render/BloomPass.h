@@ -22,36 +22,39 @@ public:
     // Adds the glow built last onto framebuffer, which holds the same scene.
     void Composite(GLuint framebuffer, float intensity);
 
-    // The same glow from a layer at half the frame's size that holds only light (nothing is
-    // subtracted), such as ReducedLayer's; drawn is in frame pixels.
-    bool BuildFromLayer(GLuint layerTexture, int widthPx, int heightPx, const PixelRect& drawn,
-                        int resolution);
+    // The same glow from a layer of layerW x layerH (a half of the frame's size or more) that
+    // holds only light (nothing is subtracted), such as ReducedLayer's; drawn is in frame
+    // pixels.
+    bool BuildFromLayer(GLuint layerTexture, int layerW, int layerH, int widthPx, int heightPx,
+                        const PixelRect& drawn, int resolution);
     // Writes the whole frame where light or glow reach, without reading it: the background
     // plus the layer's light plus the glow built last, when glow is on, summed at half size
-    // in eight bits (light clips at white there) and spread over the frame bilinearly.
-    // layerDrawn (frame pixels) is what the half-size layerTexture holds; elsewhere the
-    // framebuffer must already hold the background. background is 0..1 with alpha.
+    // in eight bits at the layer's size (light clips at white there) and spread over the
+    // frame bilinearly. layerDrawn (frame pixels) is what layerTexture, layerW x layerH,
+    // holds; elsewhere the framebuffer must already hold the background. background is 0..1
+    // with alpha.
     void ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,
-                      const PixelRect& layerDrawn, const float background[4], bool glow,
-                      float intensity);
+                      int layerW, int layerH, const PixelRect& layerDrawn,
+                      const float background[4], bool glow, float intensity);
 
 private:
     struct Level {
         gl::Texture texture;
         gl::Framebuffer framebuffer;
         int width = 0, height = 0;
-        int divisor = 1;                    // frame pixels per texel
+        float divisor = 1;                  // frame pixels per texel
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // this frame's region, texels
     };
     void Ensure(int widthPx, int heightPx, int resolution);
     // In format_, or in eight-bit BGRA where offered (MakeBgraColorTarget).
-    void MakeLevel(Level& level, int w, int h, int divisor, bool eightBitBgra = false);
+    void MakeLevel(Level& level, int w, int h, float divisor, bool eightBitBgra = false);
     // Sets the level's region for this frame, binds it and scissors to it. With clearColor
     // (RGBA; the frame light) it clears the region and around it to that colour, without
     // (a glow level) the whole level to zero.
     void Region(Level& level, const float* clearColor = nullptr) const;
+    // Four bilinear taps, spread source texels off each target texel's centre.
     void Downsample(GLuint source, int sourceW, int sourceH, Level& target,
-                    const float subtract[3]);
+                    const float subtract[3], float spread = 1.0f);
     // Target's texels as the average of the 2x2 source texels each covers.
     void Halve(GLuint source, Level& target);
     void Blur(Level& image, Level& scratch);
@@ -79,7 +82,8 @@ private:
     int width_ = 0, height_ = 0, resolution_ = -1;
     PixelRect glow_; // frame pixels the glow reaches this frame
     Level half_, quarter_, quarterScratch_, eighth_, eighthScratch_;
-    // ComposeFrame's frame at half size and its glow at a quarter, eight-bit BGRA where offered.
+    // ComposeFrame's frame at the layer's size and its glow at a quarter, eight-bit BGRA where
+    // offered.
     Level frameLight_, glowSum_;
 };
 

@@ -11,10 +11,16 @@ bool OnCpu(const char* glRenderer) {
 }
 
 // There multisampling doubles a frame's cost for a picture that looks the same (the trails'
-// soft-edged textures smooth their edges already), so its steps are not offered at all.
+// soft-edged textures smooth their edges already), a second curve sample per trail segment
+// costs a sixth more and the glow from a half-size image a tenth more for much the same
+// picture, so those steps are not offered at all: its steps differ in what shows, the
+// trails' sharpness.
 RenderSettings BestFor(const char* glRenderer, RenderSettings best) {
-    if (OnCpu(glRenderer))
+    if (OnCpu(glRenderer)) {
         best.msaaSamples = 1;
+        best.trailSubdivisions = 1;
+        best.glowResolution = 1;
+    }
     return best;
 }
 

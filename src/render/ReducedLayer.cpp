@@ -20,8 +20,9 @@ void main() {
 }
 )";
 
-int Divided(int v, int divisor) {
-    return std::max((v + divisor - 1) / divisor, 1);
+// Rounded up, so that the layer covers the whole frame: at half size, (v + 1) / 2.
+int Scaled(int v, float scale) {
+    return std::max(static_cast<int>(std::ceil(static_cast<float>(v) * scale - 1e-3f)), 1);
 }
 
 } // namespace
@@ -31,10 +32,11 @@ ReducedLayer::ReducedLayer() : add_("reduced layer", gl::kFullScreenVertex, kAdd
     empty_.Create();
 }
 
-void ReducedLayer::Begin(int widthPx, int heightPx, int divisor) {
+void ReducedLayer::Begin(int widthPx, int heightPx, float scale) {
     frameWidth_ = widthPx;
     frameHeight_ = heightPx;
-    const int w = Divided(widthPx, divisor), h = Divided(heightPx, divisor);
+    scale = std::clamp(scale, 0.0625f, 1.0f);
+    const int w = Scaled(widthPx, scale), h = Scaled(heightPx, scale);
     if (w != width_ || h != height_ || !texture_) {
         width_ = w;
         height_ = h;

@@ -1,4 +1,4 @@
-// An image at a fraction of the frame's size that soft, additive drawing (the trails) goes
+// An image at a share of the frame's size that soft, additive drawing (the trails) goes
 // into, then added onto the frame with bilinear filtering: a quarter of the pixels to fill
 // at half size, and the ribbons' soft edges hide the coarser grid.
 #pragma once
@@ -13,10 +13,10 @@ class ReducedLayer {
 public:
     ReducedLayer();
 
-    // Binds the layer, sized for a frame of widthPx x heightPx at 1/divisor of it, with
+    // Binds the layer, sized for a frame of widthPx x heightPx at scale (0..1] of it, with
     // nothing in it and the viewport over it. Only the pixels the last use drew into are
     // cleared.
-    void Begin(int widthPx, int heightPx, int divisor);
+    void Begin(int widthPx, int heightPx, float scale);
     // The frame's view drawn at the layer's size: the same projection, pixels of the layer.
     FrameView ViewOf(const FrameView& frame) const;
     // Adds the layer's pixels within drawn (in layer pixels) onto framebuffer, a frame of

@@ -11,7 +11,9 @@ struct RenderSettings {
     float bloomIntensity = 0.9f;  // 0 adds nothing
     int glowResolution = 0;       // 0 blurs from half the frame's size, 1 from a quarter
     int trailSubdivisions = 2;    // curve samples per recorded trail segment, 1..8
-    int trailResolution = 0;      // 0 draws the trails at the frame's size, 1 at half of it
+    // The trails are drawn into an image of this share of the frame's size, then spread over
+    // it (1: straight into the frame). Their soft edges hide the coarser grid down to half.
+    float trailScale = 1.0f;
     float minLineWidthPx = 1.25f; // thinner trails and lines are widened to this and fade
 };
 

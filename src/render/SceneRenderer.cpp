@@ -164,7 +164,8 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     // Where all that is drawn is trails at reduced size, the frame is made in one pass from
     // their layer and the glow built from it: the frame is written once and never read, so
     // it needs no offscreen image and may go straight into the window.
-    bool onlyReducedTrails = s.trailResolution > 0 && s.msaaSamples <= 1;
+    const bool reducedTrails = s.trailScale < 1.0f;
+    bool onlyReducedTrails = reducedTrails && s.msaaSamples <= 1;
     for (const DrawItem& item : m.items)
         onlyReducedTrails = onlyReducedTrails && item.emitter && item.emitter->trails.enabled &&
                             !item.emitterRenderer->renderParticles;
@@ -192,10 +193,10 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     m.particles.BeginFrame();
     for (const DrawItem& item : m.items) {
         if (item.emitter) {
-            if (s.trailResolution > 0 && item.emitter->trails.enabled) {
+            if (reducedTrails && item.emitter->trails.enabled) {
                 // Added onto the frame before the particles, as the order asks.
                 ReducedLayer& layer = m.Reduced();
-                layer.Begin(widthPx, heightPx, 2);
+                layer.Begin(widthPx, heightPx, s.trailScale);
                 PixelRect trailsDrawn;
                 m.trails.Draw(*item.emitter, *item.emitterRenderer, layer.ViewOf(view),
                               m.textures, log, s.trailSubdivisions, trailsDrawn);
@@ -272,7 +273,7 @@ void SceneRenderer::RenderFromLayer(const FrameView& view, const float backgroun
     // Every emitter's trails into one layer: they all add light, so their order does not
     // change the sum.
     ReducedLayer& layer = m.Reduced();
-    layer.Begin(widthPx, heightPx, 2);
+    layer.Begin(widthPx, heightPx, s.trailScale);
     const FrameView layerView = layer.ViewOf(view);
     m.trails.BeginFrame();
     PixelRect trailsDrawn;
@@ -283,11 +284,12 @@ void SceneRenderer::RenderFromLayer(const FrameView& view, const float backgroun
     glDisable(GL_BLEND);
     m.EndPass(RenderPass::Trails);
 
-    const bool glowBuilt =
-        glow && m.bloom.BuildFromLayer(layer.texture(), widthPx, heightPx, drawn, s.glowResolution);
+    const bool glowBuilt = glow && m.bloom.BuildFromLayer(layer.texture(), layer.width(),
+                                                          layer.height(), widthPx, heightPx,
+                                                          drawn, s.glowResolution);
     m.EndPass(RenderPass::Glow);
-    m.bloom.ComposeFrame(m.frameFramebuffer, widthPx, heightPx, layer.texture(), drawn, background,
-                         glowBuilt, s.bloomIntensity);
+    m.bloom.ComposeFrame(m.frameFramebuffer, widthPx, heightPx, layer.texture(), layer.width(),
+                         layer.height(), drawn, background, glowBuilt, s.bloomIntensity);
     glBindFramebuffer(GL_FRAMEBUFFER, m.frameFramebuffer);
     glViewport(0, 0, widthPx, heightPx);
     m.EndPass(RenderPass::Composite);

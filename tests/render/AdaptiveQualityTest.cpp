@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace wp {
@@ -33,30 +34,51 @@ struct FakeFrames {
 };
 
 TEST(AdaptiveQualityTest, StepsRunFromTheBestSettingsToTheLightest) {
+    struct Step {
+        int msaa, subdivisions, glow;
+        float trailScale;
+    };
     struct Case {
         RenderSettings best;
-        std::vector<std::vector<int>> steps; // msaa, subdivisions, glow, trail resolution
+        std::vector<Step> steps;
     };
     RenderSettings noMsaaNoGlow;
     noMsaaNoGlow.msaaSamples = 1;
     noMsaaNoGlow.bloom = false;
+    // As a CPU rasteriser is offered: the trails' sharpness only.
+    RenderSettings sharpness = noMsaaNoGlow;
+    sharpness.bloom = true;
+    sharpness.trailSubdivisions = 1;
+    sharpness.glowResolution = 1;
     const Case cases[] = {
         {RenderSettings{},
-         {{4, 2, 0, 0}, {2, 2, 0, 0}, {1, 2, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 1, 1}}},
-        {noMsaaNoGlow, {{1, 2, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 1}}},
+         {{4, 2, 0, 1.0f},
+          {2, 2, 0, 1.0f},
+          {1, 2, 0, 1.0f},
+          {1, 1, 0, 1.0f},
+          {1, 1, 1, 1.0f},
+          {1, 1, 1, 0.8f},
+          {1, 1, 1, 0.65f},
+          {1, 1, 1, 0.55f}}},
+        {noMsaaNoGlow, {{1, 2, 0, 1.0f}, {1, 1, 0, 1.0f}, {1, 1, 0, 0.8f}, {1, 1, 0, 0.65f},
+                        {1, 1, 0, 0.55f}}},
+        {sharpness, {{1, 1, 1, 1.0f}, {1, 1, 1, 0.8f}, {1, 1, 1, 0.65f}, {1, 1, 1, 0.55f}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.best.msaaSamples);
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(n);
         AdaptiveQuality q(c.best);
         ASSERT_EQ(q.stepCount(), static_cast<int>(c.steps.size()));
         FakeFrames f{q, std::vector<double>(c.steps.size(), 100.0)};
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             EXPECT_EQ(q.step(), static_cast<int>(i));
-            EXPECT_EQ(q.settings().msaaSamples, c.steps[i][0]);
-            EXPECT_EQ(q.settings().trailSubdivisions, c.steps[i][1]);
-            EXPECT_EQ(q.settings().glowResolution, c.steps[i][2]);
-            EXPECT_EQ(q.settings().trailResolution, c.steps[i][3]);
-            f.Run(1.25);
+            EXPECT_EQ(q.settings().msaaSamples, c.steps[i].msaa);
+            EXPECT_EQ(q.settings().trailSubdivisions, c.steps[i].subdivisions);
+            EXPECT_EQ(q.settings().glowResolution, c.steps[i].glow);
+            EXPECT_EQ(q.settings().trailScale, c.steps[i].trailScale);
+            // Slow frames until the next step down, or the lightest holds for three seconds.
+            for (int tenths = 0; tenths < 30 && q.step() == static_cast<int>(i); ++tenths)
+                f.Run(0.1);
         }
         EXPECT_EQ(q.step(), q.stepCount() - 1) << "never below the lightest step";
     }
@@ -64,7 +86,7 @@ TEST(AdaptiveQualityTest, StepsRunFromTheBestSettingsToTheLightest) {
 
 TEST(AdaptiveQualityTest, MissedFramesStepDownOneStepASecondAndRoomStepsBackUp) {
     AdaptiveQuality q(RenderSettings{});
-    FakeFrames f{q, {40, 40, 40, 40, 40, 40}};
+    FakeFrames f{q, std::vector<double>(static_cast<std::size_t>(q.stepCount()), 40.0)};
     f.Run(0.9);
     EXPECT_EQ(q.step(), 0) << "less than a second of misses changes nothing";
     f.Run(0.2);
@@ -73,7 +95,7 @@ TEST(AdaptiveQualityTest, MissedFramesStepDownOneStepASecondAndRoomStepsBackUp) 
     EXPECT_EQ(q.step(), 2);
 
     // Now every step is cheap: back up, one step at a time, never sooner than the hold.
-    f.workMs = {2, 2, 2, 2, 2, 2};
+    f.workMs.assign(f.workMs.size(), 2.0);
     const double start = f.now;
     std::vector<double> ups;
     int last = q.step();
@@ -97,15 +119,15 @@ TEST(AdaptiveQualityTest, SettlesOnTheBestStepThatHoldsTheTarget) {
         int settled;
     };
     const Case cases[] = {
-        {"only the lightest fits", {90, 60, 40, 30, 25, 15}, 5},
-        {"a middle step fits, with little room", {40, 30, 14, 9, 8, 7}, 2},
+        {"only the lightest fits", {90, 60, 40, 30, 25, 21, 18, 15}, 7},
+        {"a middle step fits, with little room", {40, 30, 14, 9, 8, 7, 7, 6}, 2},
         // Step 2 leaves room but step 1 does not fit: tries of step 1 grow rare.
-        {"the next step up does not fit", {40, 25, 8, 6, 5, 5}, 2},
-        {"everything fits", {5, 4, 3, 2, 2, 2}, 0},
+        {"the next step up does not fit", {40, 25, 8, 6, 5, 5, 5, 5}, 2},
+        {"everything fits", {5, 4, 3, 2, 2, 2, 2, 2}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const int start : {0, 5}) {
+        for (const int start : {0, AdaptiveQuality::kLightest}) {
             SCOPED_TRACE(start);
             AdaptiveQuality q(RenderSettings{}, start);
             FakeFrames f{q, c.workMs};
@@ -119,7 +141,7 @@ TEST(AdaptiveQualityTest, SettlesOnTheBestStepThatHoldsTheTarget) {
 TEST(AdaptiveQualityTest, ALowerTargetSavesTimeInsteadOfBuyingHeavierSteps) {
     // Per step, in ms: a 60 fps frame has 16.7 ms, 10 of them count as room to climb. Only
     // the lightest step holds 60 fps; at 30 or 15 fps heavier ones would fit.
-    const std::vector<double> workMs = {90, 45, 30, 22, 18, 11};
+    const std::vector<double> workMs = {90, 45, 30, 22, 20, 18, 17, 11};
     for (const double fps : {60.0, 30.0, 15.0, 120.0}) {
         SCOPED_TRACE(fps);
         for (const int start : {0, AdaptiveQuality::kLightest}) {
@@ -127,12 +149,12 @@ TEST(AdaptiveQualityTest, ALowerTargetSavesTimeInsteadOfBuyingHeavierSteps) {
             AdaptiveQuality q(RenderSettings{}, start);
             FakeFrames f{q, workMs, fps};
             f.Run(300, 240);
-            EXPECT_EQ(q.step(), 5);
+            EXPECT_EQ(q.step(), q.stepCount() - 1);
         }
     }
     // Where a heavier step holds 60 fps, a lower target climbs as high as 60 would.
     AdaptiveQuality cheap(RenderSettings{}, AdaptiveQuality::kLightest);
-    FakeFrames f{cheap, {40, 14, 6, 5, 4, 3}, 15};
+    FakeFrames f{cheap, {40, 14, 6, 5, 4, 3, 3, 3}, 15};
     f.Run(300);
     EXPECT_EQ(cheap.step(), 1);
 }

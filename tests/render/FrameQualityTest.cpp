@@ -30,14 +30,19 @@ TEST(FrameQualityTest, ACpuRasteriserStartsAtTheLightestStepAnyOtherAtTheBest) {
         const FrameQuality quality(c.glRenderer);
         ASSERT_GT(quality.stepCount(), 2);
         EXPECT_EQ(quality.step(), c.lightest ? quality.stepCount() - 1 : 0);
-        EXPECT_EQ(quality.settings().trailResolution, c.lightest ? 1 : 0);
-        // Multisampling is no step a CPU rasteriser is offered: it costs twice the frame for
-        // the same picture.
+        EXPECT_EQ(quality.settings().trailScale < 1.0f, c.lightest);
+        // Multisampling, a second curve sample and the finer glow are no steps a CPU
+        // rasteriser is offered: they cost a share of the frame for the same picture.
         RenderSettings best;
         best.msaaSamples = 4;
         AdaptiveQuality ladder(best);
         const FrameQuality held(c.glRenderer, best);
-        EXPECT_EQ(held.stepCount(), c.lightest ? ladder.stepCount() - 2 : ladder.stepCount());
+        EXPECT_EQ(held.stepCount(), c.lightest ? ladder.stepCount() - 4 : ladder.stepCount());
+        FrameQuality finest(c.glRenderer);
+        finest.Choose({QualityChoice::Mode::Best});
+        EXPECT_EQ(finest.settings().trailSubdivisions, c.lightest ? 1 : 2);
+        EXPECT_EQ(finest.settings().glowResolution, c.lightest ? 1 : 0);
+        EXPECT_EQ(finest.settings().trailScale, 1.0f);
     }
 }
 

@@ -471,12 +471,12 @@ TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
     // The frame is the background outside the trails; half alpha shows whether anything
     // wrote the alpha that a window's compositor reads.
     const Rgba8 bg{0, 0, 0, 127};
-    auto light = [&](int resolution, int w, int h) {
+    auto light = [&](float scale, int w, int h) {
         TestScene scene({0, 0, 0, 0.5f});
         scene.AddEmitter(
             ColorSetting::FromGradient(test::TwoKeyGradient({1, 0.5f, 0, 1}, {0.2f, 0.4f, 1, 1})));
         scene.Run(60);
-        renderer->settings().trailResolution = resolution;
+        renderer->settings().trailScale = scale;
         const Image img = test::RenderScene(*renderer, scene, w, h);
         Light l;
         double weight = 0;
@@ -515,15 +515,18 @@ TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
         for (const auto& size : sizes) {
             SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
                          (glow ? " with glow" : ""));
-            const Light full = light(0, size.w, size.h);
-            const Light half = light(1, size.w, size.h);
+            const Light full = light(1.0f, size.w, size.h);
             ASSERT_GT(full.sum[0], 1000.0);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(half.sum[k] / full.sum[k], 1.0, 0.15) << "channel " << k;
-            EXPECT_NEAR(half.cx, full.cx, 1.5);
-            EXPECT_NEAR(half.cy, full.cy, 1.5);
-            EXPECT_EQ(half.stray, 0);
-            EXPECT_TRUE(half.alphaKept);
+            for (const float scale : {0.8f, 0.65f, 0.55f, 0.5f}) {
+                SCOPED_TRACE(scale);
+                const Light reduced = light(scale, size.w, size.h);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(reduced.sum[k] / full.sum[k], 1.0, 0.15) << "channel " << k;
+                EXPECT_NEAR(reduced.cx, full.cx, 1.5);
+                EXPECT_NEAR(reduced.cy, full.cy, 1.5);
+                EXPECT_EQ(reduced.stray, 0);
+                EXPECT_TRUE(reduced.alphaKept);
+            }
         }
     }
 }
@@ -532,16 +535,15 @@ TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
 // screen (here a sprite left of the view, which adds no pixel) sends the frame the general
 // way, through the offscreen image. Both must give the same picture.
 TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
-    renderer->settings().msaaSamples = 1;
-    renderer->settings().trailResolution = 1;
     const struct { int w, h; } sizes[] = {{200, 200}, {121, 201}};
     for (const bool glow : {false, true}) {
         for (const auto& size : sizes) {
-            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
-                         (glow ? " with glow" : ""));
+          for (const float scale : {0.5f, 0.65f}) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " at " +
+                         std::to_string(scale) + (glow ? " with glow" : ""));
             renderer = std::make_unique<SceneRenderer>();
             renderer->settings().msaaSamples = 1;
-            renderer->settings().trailResolution = 1;
+            renderer->settings().trailScale = scale;
             renderer->settings().bloom = glow;
             const RgbaF background{0.05f, 0.0f, 0.2f, 0.5f};
             TestScene scene(background);
@@ -584,6 +586,7 @@ TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
             EXPECT_LT(differ, glow ? pixels / 20 : pixels / 1000);
             EXPECT_LT(total / pixels, glow ? 0.6 : 0.1);
             EXPECT_EQ(bgChanged, 0);
+          }
         }
     }
 }
@@ -607,14 +610,15 @@ TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
     };
     struct Case {
         const char* name;
-        int trailResolution;
+        float trailScale;
         bool sprite;
         bool straight; // drawn into the window by Render itself
     };
     const Case cases[] = {
-        {"half-size trails alone", 1, false, true},
-        {"full-size trails", 0, false, false},
-        {"half-size trails and a sprite", 1, true, false},
+        {"half-size trails alone", 0.5f, false, true},
+        {"trails at 0.65 of the size alone", 0.65f, false, true},
+        {"full-size trails", 1.0f, false, false},
+        {"half-size trails and a sprite", 0.5f, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -622,7 +626,7 @@ TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
         auto straight = std::make_unique<SceneRenderer>();
         for (SceneRenderer* r : {offscreen.get(), straight.get()}) {
             r->settings().msaaSamples = 1;
-            r->settings().trailResolution = c.trailResolution;
+            r->settings().trailScale = c.trailScale;
         }
         straight->DrawStraightInto(window.id());
         TestScene scene({0.1f, 0.2f, 0.3f, 1});
@@ -711,7 +715,7 @@ TEST_F(SceneRendererTest, FrameStraightIntoAnEightBitBgraWindowIsTheOffscreenFra
             auto straight = std::make_unique<SceneRenderer>();
             for (SceneRenderer* r : {offscreen.get(), straight.get()}) {
                 r->settings().msaaSamples = 1;
-                r->settings().trailResolution = 1;
+                r->settings().trailScale = 0.5f;
                 r->settings().bloom = glow;
             }
             straight->DrawStraightInto(bgra.id());
@@ -767,7 +771,7 @@ TEST_F(SceneRendererTest, AFrameFromTheTrailLayerCoversTheWholeWindowItIsDrawnIn
         glClear(GL_COLOR_BUFFER_BIT);
         auto straight = std::make_unique<SceneRenderer>();
         straight->settings().msaaSamples = 1;
-        straight->settings().trailResolution = 1;
+        straight->settings().trailScale = 0.5f;
         straight->settings().bloom = glow;
         straight->DrawStraightInto(window.id());
         const RgbaF background{0.1f, 0.05f, 0.2f, 1};
@@ -807,7 +811,7 @@ TEST_F(SceneRendererTest, AFrameFromTheTrailLayerCoversTheWholeWindowItIsDrawnIn
 
 TEST_F(SceneRendererTest, OpaqueSpriteDrawnAfterHalfSizeTrailsHidesThem) {
     renderer->settings().msaaSamples = 1;
-    renderer->settings().trailResolution = 1;
+    renderer->settings().trailScale = 0.5f;
     for (const bool glow : {false, true}) {
         SCOPED_TRACE(glow ? "with glow" : "no glow");
         renderer->settings().bloom = glow;
@@ -846,22 +850,23 @@ TEST_F(SceneRendererTest, WhatAFrameDrewIsGoneWhenTheNextDrawsNothing) {
         const char* name;
         int samples;
         bool glow;
-        int trailResolution;
+        float trailScale;
         bool label;
     };
     const Case cases[] = {
-        {"plain", 1, false, 0, false},
-        {"glow", 1, true, 0, false},
-        {"multisampled glow", 4, true, 0, false},
-        {"half-size trails and glow", 1, true, 1, false},
-        {"a label", 1, true, 0, true},
+        {"plain", 1, false, 1.0f, false},
+        {"glow", 1, true, 1.0f, false},
+        {"multisampled glow", 4, true, 1.0f, false},
+        {"half-size trails and glow", 1, true, 0.5f, false},
+        {"trails at 0.65 of the size and glow", 1, true, 0.65f, false},
+        {"a label", 1, true, 1.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         renderer = std::make_unique<SceneRenderer>();
         renderer->settings().msaaSamples = c.samples;
         renderer->settings().bloom = c.glow;
-        renderer->settings().trailResolution = c.trailResolution;
+        renderer->settings().trailScale = c.trailScale;
         TestScene scene({0.1f, 0.2f, 0.3f, 1});
         ParticleSystem* emitter = scene.AddEmitter(ColorSetting::FromColor({1, 1, 1, 1}));
         scene.Run(60);
@@ -914,7 +919,7 @@ TEST_F(SceneRendererTest, SteadyFrameAllocatesNothing) {
         frame();
     EXPECT_EQ(allocations, 0);
     // Trails at half size go through an image of their own, made once.
-    renderer->settings().trailResolution = 1;
+    renderer->settings().trailScale = 0.5f;
     for (int i = 0; i < 3; ++i)
         frame();
     allocations = 0;

@@ -344,7 +344,8 @@ std::string RunControl::Status() {
                              {"curveSamples", s.trailSubdivisions},
                              {"glow", s.bloom && s.bloomIntensity > 0.0f},
                              {"glowFrom", s.glowResolution == 0 ? "half" : "quarter"},
-                             {"trailsAt", s.trailResolution == 0 ? "full" : "half"}};
+                             // A share of the frame's size: 1, 0.8, 0.65, ...
+                             {"trailsAt", std::round(s.trailScale * 100.0) / 100.0}};
     }
     if (AndroidPreferences::isActive()) {
         const AndroidPreferences& prefs = AndroidPreferences::instance();

@@ -199,11 +199,11 @@ TEST_F(RunControlTest, StatusTellsTheDrawingQualityStep) {
         int step;
         int multisampling, curveSamples;
         const char* glowFrom;
-        const char* trailsAt;
+        double trailsAt;
     };
     const Case cases[] = {
-        {0, 4, 2, "half", "full"},
-        {steps.stepCount() - 1, 1, 1, "quarter", "half"},
+        {0, 4, 2, "half", 1.0},
+        {steps.stepCount() - 1, 1, 1, "quarter", 0.55},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
