@@ -670,23 +670,24 @@ TEST_F(SceneRendererTest, OffscreenFrameIsLetGoWhileFramesGoStraightIntoTheWindo
 
     struct Case {
         const char* name;
-        int trailResolution;
+        float trailScale;
         int samples;
         int widthPx;
         bool held;
     };
     const Case cases[] = {
-        {"full-size trails", 0, 1, w, true},
-        {"half-size trails alone", 1, 1, w, false},
-        {"full-size trails again", 0, 1, w, true},
-        {"multisampled", 0, 4, w, true},
-        {"half-size trails alone again", 1, 1, w, false},
-        {"full-size trails at another size", 0, 1, w / 2, true},
+        {"full-size trails", 1.0f, 1, w, true},
+        {"half-size trails alone", 0.5f, 1, w, false},
+        {"full-size trails again", 1.0f, 1, w, true},
+        {"multisampled", 1.0f, 4, w, true},
+        {"half-size trails alone again", 0.5f, 1, w, false},
+        {"trails at 0.65 of the size alone", 0.65f, 1, w, false},
+        {"full-size trails at another size", 1.0f, 1, w / 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (SceneRenderer* r : {renderer.get(), offscreenOnly.get()}) {
-            r->settings().trailResolution = c.trailResolution;
+            r->settings().trailScale = c.trailScale;
             r->settings().msaaSamples = c.samples;
             r->Render(scene.engine.scene(), *scene.camera, c.widthPx, h);
         }
