@@ -1,12 +1,14 @@
 // Frames a second and CPU of the web page in headless Chromium: page-bench.mjs PAGE_DIR WxH
-// [SECONDS=20]. Run it under `taskset -c 0,1` to hold the browser to two cores. Prints one
-// JSON line: fps, the CPU share of every browser process (100 = one core), the page
-// thread's milliseconds a frame and the drawing quality's step. Needs tests/web's
+// [SECONDS=20] [QUALITY]. Run it under `taskset -c 0,1` to hold the browser to two cores.
+// QUALITY is the address's quality= (automatic, battery-saver, best or a step's number; by
+// default the page's own choice), to measure one step held. Prints one JSON line: fps, the
+// CPU share of every browser process (100 = one core), the page thread's milliseconds a
+// frame and the drawing quality (the choice and the step drawn). Needs tests/web's
 // puppeteer-core (scripts/install-deps).
 import * as lib from "../tests/web/pagelib.mjs";
 import { readFileSync, readdirSync } from "node:fs";
 
-const [pageDir, size = "540x960", secondsText = "20"] = process.argv.slice(2);
+const [pageDir, size = "540x960", secondsText = "20", quality] = process.argv.slice(2);
 const [width, height] = size.split("x").map(Number);
 const seconds = Number(secondsText);
 
@@ -54,7 +56,8 @@ try {
     });
   });
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
-  await page.goto(server.url, { waitUntil: "load" });
+  await page.goto(server.url + (quality ? `?quality=${encodeURIComponent(quality)}` : ""),
+    { waitUntil: "load" });
   await lib.waitForFrames(page, 60); // past the start and the first quality steps
   const pid = browser.process().pid;
   const m0 = await page.evaluate(() => window.wpMainMs);
@@ -70,6 +73,7 @@ try {
     size, fps: +((f1 - f0) / elapsed).toFixed(1), cpuPercent: +((c1 - c0) / elapsed * 100).toFixed(0),
     pageThreadMsPerFrame: +((m1 - m0) / Math.max(1, f1 - f0)).toFixed(2),
     qualityStep: await page.evaluate(() => wallpaper.qualityStep()),
+    quality: await page.evaluate(() => wallpaper.quality()),
   }));
 } finally {
   await close();
