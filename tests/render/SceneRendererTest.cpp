@@ -7,6 +7,7 @@
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/ParticleSystemRenderer.h"
 #include "platform/engine/SpriteRenderer.h"
+#include "render/FrameQuality.h"
 #include "render/GlTexture.h"
 
 #include <gtest/gtest.h>
@@ -843,6 +844,41 @@ TEST_F(SceneRendererTest, OpaqueSpriteDrawnAfterHalfSizeTrailsHidesThem) {
             for (int px = 40; px < 75; ++px)
                 lit += img.At(px, py).r > 100 ? 1 : 0;
         EXPECT_GT(lit, 0);
+    }
+}
+
+// Each step a CPU rasteriser is offered draws its own picture, a little softer than the one
+// before: no step that costs time for the same bytes, none that loses the figure.
+TEST_F(SceneRendererTest, EachStepACpuRasteriserIsOfferedDrawsItsOwnPicture) {
+    FrameQuality steps("llvmpipe (LLVM 15.0.6, 256 bits)");
+    ASSERT_GE(steps.stepCount(), 4);
+    TestScene scene({0.02f, 0.0f, 0.08f, 1});
+    scene.AddEmitter(
+        ColorSetting::FromGradient(test::TwoKeyGradient({1, 0.3f, 0.6f, 1}, {0.2f, 0.6f, 1, 1})));
+    scene.Run(60);
+    std::vector<Image> images;
+    for (int step = 0; step < steps.stepCount(); ++step) {
+        steps.Choose({QualityChoice::Mode::Step, step});
+        renderer = std::make_unique<SceneRenderer>(steps.settings());
+        images.push_back(test::RenderScene(*renderer, scene, 240, 320));
+    }
+    const Rgba8 bg = ToRgba8(RgbaF{0.02f, 0.0f, 0.08f, 1});
+    ASSERT_GT(images[0].CountNot(bg), 2000);
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(images[i].rgba, images[i - 1].rgba);
+        double total = 0, light = 0, bestLight = 0;
+        for (int y = 0; y < images[i].height; ++y) {
+            for (int x = 0; x < images[i].width; ++x) {
+                const Rgba8 a = images[i].At(x, y), b = images[0].At(x, y);
+                total += test::ChannelDifference(a, images[i - 1].At(x, y));
+                light += a.r + a.g + a.b;
+                bestLight += b.r + b.g + b.b;
+            }
+        }
+        // The same figure, as bright: a few levels apart on average, not a lost trail.
+        EXPECT_LT(total / (images[i].width * images[i].height), 3.0);
+        EXPECT_NEAR(light / bestLight, 1.0, 0.05);
     }
 }
 
