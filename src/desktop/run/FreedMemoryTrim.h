@@ -1,4 +1,4 @@
-// Gives the heap's freed pages back to the system at the moments a running wallpaper has
+// Gives memory a running wallpaper no longer uses back to the system at the moments it has
 // freed something large and allocates nothing new: once the frames have held one drawing
 // quality step for a while (after start-up, after each change of step), and when it goes to
 // sleep unseen. Between those moments freed memory is kept for reuse.
@@ -6,7 +6,10 @@
 
 #include "desktop/loop/LoopService.h"
 
+#include <cstdint>
 #include <functional>
+#include <istream>
+#include <vector>
 
 namespace wp {
 
@@ -15,7 +18,7 @@ public:
     // Frames at one step before it counts as settled: two seconds at 60 a second.
     static constexpr int kSettleFrames = 120;
 
-    // step: the drawing quality step now. trim: gives freed memory back (malloc_trim).
+    // step: the drawing quality step now. trim: gives the memory back (GiveBackUnusedMemory).
     FreedMemoryTrim(std::function<int()> step, std::function<void()> trim,
                     int settleFrames = kSettleFrames);
 
@@ -35,7 +38,19 @@ private:
     bool ranSinceTrim_ = false;
 };
 
-// Gives the process's freed heap memory back to the system (glibc's malloc_trim).
-void TrimFreedMemory();
+struct AddressRange {
+    std::uintptr_t start = 0, end = 0;
+    bool operator==(const AddressRange&) const = default;
+};
+
+// The machine code of the GL driver's shader compiler (LLVM) among a process's mappings, in
+// the format of /proc/PID/maps: its read-only executable, private file mappings only.
+std::vector<AddressRange> ShaderCompilerCode(std::istream& maps);
+
+// Gives the heap's freed pages back (glibc's malloc_trim) and unmaps the shader compiler's
+// code pages, which run only while shaders compile (45 MB of a running monitor's 124 MB on
+// llvmpipe). They are the file's own pages: they stay in the page cache, and the next
+// compile maps them again with minor faults.
+void GiveBackUnusedMemory();
 
 } // namespace wp

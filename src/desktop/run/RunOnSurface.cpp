@@ -85,8 +85,9 @@ void RunOnSurface(BlockingSurface& surface, RunScene& scene, SurfaceRun run, std
                        ControlActions(loop, quality, run.shellBackground),
                        ControlOptions(run.output, run.quality));
     ThemeLeaseWhileSeen lease(scene.themeLease.get());
-    // Start-up's buffers and the images of a step left behind go back to the system.
-    FreedMemoryTrim trim([&quality] { return quality.step(); }, TrimFreedMemory);
+    // Start-up's buffers, the images of a step left behind and the shader compiler's code go
+    // back to the system.
+    FreedMemoryTrim trim([&quality] { return quality.step(); }, GiveBackUnusedMemory);
     loop.AddService(follower);
     loop.AddService(control);
     loop.AddService(lease);

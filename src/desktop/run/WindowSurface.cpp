@@ -19,11 +19,12 @@ constexpr int kSettingsRedrawMs = 33;
 
 WindowSurface::WindowSurface(Window& window, Sensors& sensors, WallpaperHost& host, Input& input,
                              SettingsPlace settingsPlace)
-    : window_(window), sensors_(sensors),
-      imgui_(window.sdl(), SDL_GL_GetCurrentContext(), ImGuiLayer::FontPxFor(window.size().y)),
-      screen_(host, {.tiltSensor = !sensors.usesPointer()}),
+    : window_(window), sensors_(sensors), screen_(host, {.tiltSensor = !sensors.usesPointer()}),
       beside_(host, {.tiltSensor = !sensors.usesPointer()}), input_(input),
       settingsPlace_(settingsPlace) {
+    if (settingsPlace_ == SettingsPlace::Inside)
+        imgui_.emplace(window.sdl(), SDL_GL_GetCurrentContext(),
+                       ImGuiLayer::FontPxFor(window.size().y));
     // A descriptor that becomes readable while the loop sleeps in SDL ends the sleep with
     // this event.
     wakeEvent_ = SDL_RegisterEvents(1);
@@ -81,7 +82,7 @@ void WindowSurface::HandleEvent(const SDL_Event& event, SurfaceListener& listene
     }
     // ImGui follows every event so that it is up to date when the screen opens; what it
     // takes counts only while the screen shows.
-    const bool took = imgui_.ProcessEvent(event);
+    const bool took = imgui_ && imgui_->ProcessEvent(event);
     if (input_.Handle(event, screen_.isOpen(), took, Geometry()) == RunInput::Outcome::CloseScreen)
         screen_.Close();
 }
@@ -98,10 +99,10 @@ void WindowSurface::ReadSensors(Input& input, float frameSeconds) {
 }
 
 void WindowSurface::Present() {
-    if (screen_.isOpen()) {
-        imgui_.NewFrame();
+    if (screen_.isOpen() && imgui_) {
+        imgui_->NewFrame();
         screen_.Draw();
-        imgui_.Render();
+        imgui_->Render();
     }
     window_.SwapBuffers();
 }

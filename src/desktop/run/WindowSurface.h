@@ -54,7 +54,9 @@ private:
 
     Window& window_;
     Sensors& sensors_;
-    ImGuiLayer imgui_;
+    // Only where the screen opens inside the window: a background's opens beside it, with a
+    // layer of its own, and its shaders and font need not be held all day.
+    std::optional<ImGuiLayer> imgui_;
     SettingsScreen screen_;  // inside the window
     SettingsBeside beside_;  // beside the desktop background
     RunInput input_;

@@ -1,9 +1,10 @@
-// When the running wallpaper gives freed memory back: once a step has settled, once each time
-// it goes to sleep, and never frame after frame.
+// When the running wallpaper gives memory back (once a step has settled, once each time it
+// goes to sleep, never frame after frame), and which mappings hold the shader compiler's code.
 #include "desktop/run/FreedMemoryTrim.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,60 @@ TEST(FreedMemoryTrimTest, TrimsOnceASettledStepAndOnceAWayIntoSleep) {
         }
         EXPECT_EQ(trims, c.trimsAfterEvent);
     }
+}
+
+// Only the compiler's code is dropped: its relocated data (r--p after relocation, rw-p) and
+// every other library's code stay.
+TEST(FreedMemoryTrimTest, ShaderCompilerCodeIsTheCompilerLibrarysExecutableMappingOnly) {
+    struct Case {
+        const char* line;
+        bool code;
+    };
+    const Case cases[] = {
+        {"7f5e1c000000-7f5e1f000000 r-xp 00a00000 08:01 1234 "
+         "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1",
+         true},
+        {"7f5e10000000-7f5e10a00000 r--p 00000000 08:01 1234 "
+         "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1",
+         false},
+        {"7f5e1f000000-7f5e1f800000 r--p 03a00000 08:01 1234 "
+         "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1",
+         false},
+        {"7f5e1f800000-7f5e1f900000 rw-p 04200000 08:01 1234 "
+         "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1",
+         false},
+        {"7f5e1c000000-7f5e1f000000 r-xp 00a00000 08:01 99 /usr/lib/llvm-14/lib/libLLVM-14.so",
+         true},
+        {"7f5e1c000000-7f5e1f000000 r-xp 00a00000 08:01 99 /usr/lib/libLLVM-15.so.1 (deleted)",
+         true},
+        {"7f5e20000000-7f5e21000000 r-xp 00028000 08:01 77 "
+         "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+         false},
+        {"7f5e22000000-7f5e22100000 r-xp 00000000 08:01 78 /opt/libLLVMish/libc.so.6", false},
+        {"7f5e22000000-7f5e22100000 r-xp 00000000 08:01 78 /home/u/notlibLLVM.so", false},
+        {"7f5e22000000-7f5e22100000 r-xp 00000000 00:00 0 ", false},
+        {"7ffd1e000000-7ffd1e021000 rw-p 00000000 00:00 0 [stack]", false},
+        {"7f5e1c000000-7f5e1f000000 r-xp", false},
+        {"", false},
+        {"zz-yy r-xp 00000000 08:01 1 /usr/lib/libLLVM-15.so.1", false},
+        {"7f5e1f000000-7f5e1c000000 r-xp 00000000 08:01 1 /usr/lib/libLLVM-15.so.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::istringstream maps(c.line);
+        const std::vector<AddressRange> code = ShaderCompilerCode(maps);
+        ASSERT_EQ(code.size(), c.code ? 1u : 0u);
+        if (c.code) {
+            EXPECT_EQ(code[0], (AddressRange{0x7f5e1c000000, 0x7f5e1f000000}));
+        }
+    }
+
+    // A whole file: the code mapping among the others, in order.
+    std::ostringstream file;
+    for (const Case& c : cases)
+        file << c.line << '\n';
+    std::istringstream maps(file.str());
+    EXPECT_EQ(ShaderCompilerCode(maps).size(), 3u);
 }
 
 } // namespace
