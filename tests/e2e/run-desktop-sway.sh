@@ -73,7 +73,9 @@ window_pid=$!
 kill_at_exit+=("$window_pid")
 window_shown() {
     kill -0 "$window_pid" 2>/dev/null || fail "the window exited"
-    swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Live wallpaper"'
+    # Not grep -q: it could end before swaymsg has written the whole tree, and pipefail
+    # takes swaymsg's SIGPIPE for "not shown".
+    swaymsg -t get_tree 2>/dev/null | grep '"name": "Live wallpaper"' >/dev/null
 }
 wait_for 60 window_shown || fail "the window did not open"
 grep -q 'libdecor/plugins-1/libdecor-cairo.so' "/proc/$window_pid/maps" ||
@@ -91,7 +93,7 @@ wait_for 30 drawn || fail "the background beside the window stopped showing the 
 # A double click on the background is the multi-tap that opens the settings screen, in an
 # ordinary window above the others; closing it leaves the background running.
 "$clicks" 320 400 640 480 2 120 || fail "the virtual pointer could not click"
-settings_shown() { alive; swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Live wallpaper settings"'; }
+settings_shown() { alive; swaymsg -t get_tree 2>/dev/null | grep '"name": "Live wallpaper settings"' >/dev/null; }
 wait_for 30 settings_shown || fail "the double click on the background did not open the settings window"
 swaymsg '[title="settings"] kill' >/dev/null || fail "swaymsg kill failed"
 settings_closed() { alive; ! settings_shown; }
