@@ -161,15 +161,16 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
         static_cast<float>(bg.r) / 255.0f, static_cast<float>(bg.g) / 255.0f,
         static_cast<float>(bg.b) / 255.0f, static_cast<float>(bg.a) / 255.0f};
 
-    // Where all that is drawn is trails at reduced size, the frame is made in one pass from
-    // their layer and the glow built from it: the frame is written once and never read, so
-    // it needs no offscreen image and may go straight into the window.
+    // Where all that is drawn is trails, unless multisampled, the frame is made in one pass
+    // from their layer (at any size, the frame's own included) and the glow built from it:
+    // the frame is written once and never read, so it needs no offscreen image and may go
+    // straight into the window.
     const bool reducedTrails = s.trailScale < 1.0f;
-    bool onlyReducedTrails = reducedTrails && s.msaaSamples <= 1;
+    bool onlyTrails = s.msaaSamples <= 1;
     for (const DrawItem& item : m.items)
-        onlyReducedTrails = onlyReducedTrails && item.emitter && item.emitter->trails.enabled &&
+        onlyTrails = onlyTrails && item.emitter && item.emitter->trails.enabled &&
                             !item.emitterRenderer->renderParticles;
-    if (onlyReducedTrails) {
+    if (onlyTrails) {
         RenderFromLayer(view, background, glow, log);
         m.textures.Purge();
         return;

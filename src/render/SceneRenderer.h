@@ -2,7 +2,8 @@
 // emitter's trails as glowing camera-facing ribbons, line renderers, sprites, and the
 // GUI labels on top. The frame is drawn offscreen (multisampled, then resolved), so it
 // can be read back or presented into any framebuffer, such as a window's; a frame of
-// half-size trails alone may instead go straight into the window's (DrawStraightInto).
+// trails alone, not multisampled, may instead go straight into the window's
+// (DrawStraightInto).
 //
 // Needs a current GL ES 3.0 context (a window's, or HeadlessContext) for its whole life,
 // and must be destroyed while that context is still current. Knows nothing of windows.
@@ -53,8 +54,8 @@ public:
     // Copies the frame into a framebuffer of the same size: 0 is the window's. Nothing to
     // do when the frame was drawn straight into it.
     void Present(unsigned framebuffer = 0) const;
-    // Lets frames that need no offscreen image (trails alone at reduced size, the lightest
-    // quality) be drawn straight into framebuffer, a window's of the size given to Render,
+    // Lets frames that need no offscreen image (trails alone, not multisampled, as every step
+    // a CPU rasteriser is offered draws them) be drawn straight into framebuffer, a window's of the size given to Render,
     // which saves a copy of the whole frame each; nullopt (the default) always draws
     // offscreen. Labels and ReadPixels then use that framebuffer.
     void DrawStraightInto(std::optional<unsigned> framebuffer);

@@ -532,14 +532,14 @@ TEST_F(SceneRendererTest, HalfSizeTrailsLightTheSamePlacesAsFullSizeOnes) {
     }
 }
 
-// A frame of half-size trails alone is made in one pass from their layer; anything else on
+// A frame of trails alone is made in one pass from their layer; anything else on
 // screen (here a sprite left of the view, which adds no pixel) sends the frame the general
 // way, through the offscreen image. Both must give the same picture.
 TEST_F(SceneRendererTest, FrameMadeFromTheTrailLayerMatchesTheGeneralWay) {
     const struct { int w, h; } sizes[] = {{200, 200}, {121, 201}};
     for (const bool glow : {false, true}) {
         for (const auto& size : sizes) {
-          for (const float scale : {0.5f, 0.65f}) {
+          for (const float scale : {0.5f, 0.65f, 1.0f}) {
             SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " at " +
                          std::to_string(scale) + (glow ? " with glow" : ""));
             renderer = std::make_unique<SceneRenderer>();
@@ -614,11 +614,13 @@ TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
         float trailScale;
         bool sprite;
         bool straight; // drawn into the window by Render itself
+        int samples = 1;
     };
     const Case cases[] = {
         {"half-size trails alone", 0.5f, false, true},
         {"trails at 0.65 of the size alone", 0.65f, false, true},
-        {"full-size trails", 1.0f, false, false},
+        {"full-size trails alone", 1.0f, false, true},
+        {"multisampled full-size trails", 1.0f, false, false, 4},
         {"half-size trails and a sprite", 0.5f, true, false},
     };
     for (const Case& c : cases) {
@@ -626,7 +628,7 @@ TEST_F(SceneRendererTest, StraightIntoAWindowFramebufferOrCopiedThere) {
         auto offscreen = std::make_unique<SceneRenderer>();
         auto straight = std::make_unique<SceneRenderer>();
         for (SceneRenderer* r : {offscreen.get(), straight.get()}) {
-            r->settings().msaaSamples = 1;
+            r->settings().msaaSamples = c.samples;
             r->settings().trailScale = c.trailScale;
         }
         straight->DrawStraightInto(window.id());
@@ -677,13 +679,12 @@ TEST_F(SceneRendererTest, OffscreenFrameIsLetGoWhileFramesGoStraightIntoTheWindo
         bool held;
     };
     const Case cases[] = {
-        {"full-size trails", 1.0f, 1, w, true},
-        {"half-size trails alone", 0.5f, 1, w, false},
-        {"full-size trails again", 1.0f, 1, w, true},
         {"multisampled", 1.0f, 4, w, true},
-        {"half-size trails alone again", 0.5f, 1, w, false},
+        {"half-size trails alone", 0.5f, 1, w, false},
+        {"multisampled again", 1.0f, 4, w, true},
+        {"full-size trails alone", 1.0f, 1, w, false},
         {"trails at 0.65 of the size alone", 0.65f, 1, w, false},
-        {"full-size trails at another size", 1.0f, 1, w / 2, true},
+        {"multisampled at another size", 1.0f, 4, w / 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
