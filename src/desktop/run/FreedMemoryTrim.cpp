@@ -11,8 +11,9 @@
 namespace wp {
 
 FreedMemoryTrim::FreedMemoryTrim(std::function<int()> step, std::function<void()> trim,
-                                 int settleFrames)
-    : step_(std::move(step)), trim_(std::move(trim)), settleFrames_(settleFrames) {}
+                                 int settleFrames, int retrimFrames)
+    : step_(std::move(step)), trim_(std::move(trim)), settleFrames_(settleFrames),
+      retrimFrames_(retrimFrames) {}
 
 void FreedMemoryTrim::FrameRan() {
     ranSinceTrim_ = true;
@@ -21,11 +22,10 @@ void FreedMemoryTrim::FrameRan() {
         // The new step's images are made and its shaders compiled in its first frames; what
         // the old one held is freed by then.
         lastStep_ = step;
-        framesAtStep_ = 0;
-        trimmedAtStep_ = false;
+        framesToTrim_ = settleFrames_;
     }
-    if (!trimmedAtStep_ && ++framesAtStep_ >= settleFrames_) {
-        trimmedAtStep_ = true;
+    if (--framesToTrim_ <= 0) {
+        framesToTrim_ = retrimFrames_;
         Trim();
     }
 }

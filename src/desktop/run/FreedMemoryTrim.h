@@ -1,7 +1,8 @@
 // Gives memory a running wallpaper no longer uses back to the system at the moments it has
 // freed something large and allocates nothing new: once the frames have held one drawing
-// quality step for a while (after start-up, after each change of step), and when it goes to
-// sleep unseen. Between those moments freed memory is kept for reuse.
+// quality step for a while (after start-up, after each change of step), then now and then
+// at that step (a shader compiled later), and when it goes to sleep unseen. Between those
+// moments freed memory is kept for reuse.
 #pragma once
 
 #include "desktop/loop/LoopService.h"
@@ -17,10 +18,12 @@ class FreedMemoryTrim : public LoopService {
 public:
     // Frames at one step before it counts as settled: two seconds at 60 a second.
     static constexpr int kSettleFrames = 120;
+    // Frames between the trims after that: a minute at 60 a second.
+    static constexpr int kRetrimFrames = 3600;
 
     // step: the drawing quality step now. trim: gives the memory back (GiveBackUnusedMemory).
     FreedMemoryTrim(std::function<int()> step, std::function<void()> trim,
-                    int settleFrames = kSettleFrames);
+                    int settleFrames = kSettleFrames, int retrimFrames = kRetrimFrames);
 
     void Poll() override {}
     void FrameRan() override;
@@ -32,9 +35,9 @@ private:
     std::function<int()> step_;
     std::function<void()> trim_;
     int settleFrames_;
+    int retrimFrames_;
     int lastStep_ = -1;
-    int framesAtStep_ = 0;
-    bool trimmedAtStep_ = false;
+    int framesToTrim_ = 0; // frames at this step until the next trim
     bool ranSinceTrim_ = false;
 };
 

@@ -1,5 +1,5 @@
-// When the running wallpaper gives memory back (once a step has settled, once each time it
-// goes to sleep, never frame after frame), and which mappings hold the shader compiler's code.
+// When the running wallpaper gives memory back (once a step has settled, then now and then,
+// once each time it goes to sleep, never frame after frame), and which mappings hold the shader compiler's code.
 #include "desktop/run/FreedMemoryTrim.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace wp {
 namespace {
 
-TEST(FreedMemoryTrimTest, TrimsOnceASettledStepAndOnceAWayIntoSleep) {
+TEST(FreedMemoryTrimTest, TrimsOnceAStepSettlesThenNowAndThenAndOnceAWayIntoSleep) {
     // Each event: 'f' a frame ran, 's' a pass asleep; digits change the step from then on.
     struct Case {
         const char* name;
@@ -19,8 +19,9 @@ TEST(FreedMemoryTrimTest, TrimsOnceASettledStepAndOnceAWayIntoSleep) {
         std::vector<int> trimsAfterEvent; // 1-based indices of events after which it trimmed
     };
     const Case cases[] = {
-        {"start-up: once after three frames, then never", "fffffff", {3}},
+        {"start-up: once after three frames, then every five", "fffffffffffffff", {3, 8, 13}},
         {"a step change settles anew", "fff1fff", {3, 7}},
+        {"a step change settles anew after a trim", "ffff1fff", {3, 8}},
         {"a change before settling restarts the count", "ff1ff2fff", {9}},
         {"back to the first step is a change too", "fff1fff0fff", {3, 7, 11}},
         {"asleep: once however many passes", "ffsss", {3}},
@@ -34,7 +35,7 @@ TEST(FreedMemoryTrimTest, TrimsOnceASettledStepAndOnceAWayIntoSleep) {
         int step = 0;
         int event = 0;
         std::vector<int> trims;
-        FreedMemoryTrim trim([&step] { return step; }, [&] { trims.push_back(event); }, 3);
+        FreedMemoryTrim trim([&step] { return step; }, [&] { trims.push_back(event); }, 3, 5);
         for (const char e : c.events) {
             if (e >= '0' && e <= '9') {
                 step = e - '0';
