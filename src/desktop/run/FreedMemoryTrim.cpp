@@ -10,7 +10,7 @@
 
 namespace wp {
 
-FreedMemoryTrim::FreedMemoryTrim(std::function<int()> step, std::function<void()> trim,
+FreedMemoryTrim::FreedMemoryTrim(std::function<int()> step, std::function<void(GiveBack)> trim,
                                  int settleFrames, int retrimFrames)
     : step_(std::move(step)), trim_(std::move(trim)), settleFrames_(settleFrames),
       retrimFrames_(retrimFrames) {}
@@ -23,22 +23,25 @@ void FreedMemoryTrim::FrameRan() {
         // the old one held is freed by then.
         lastStep_ = step;
         framesToTrim_ = settleFrames_;
+        settled_ = false;
     }
     if (--framesToTrim_ <= 0) {
         framesToTrim_ = retrimFrames_;
-        Trim();
+        Trim(settled_ ? GiveBack::CodeOnly : GiveBack::HeapAndCode);
+        settled_ = true;
     }
 }
 
 void FreedMemoryTrim::Sleeping() {
     // Called on every pass while asleep: once is enough until frames run again.
     if (ranSinceTrim_)
-        Trim();
+        Trim(GiveBack::HeapAndCode);
 }
 
-void FreedMemoryTrim::Trim() {
-    ranSinceTrim_ = false;
-    trim_();
+void FreedMemoryTrim::Trim(GiveBack what) {
+    if (what == GiveBack::HeapAndCode)
+        ranSinceTrim_ = false;
+    trim_(what);
 }
 
 std::vector<AddressRange> ShaderCompilerCode(std::istream& maps) {
@@ -72,8 +75,9 @@ std::vector<AddressRange> ShaderCompilerCode(std::istream& maps) {
     return code;
 }
 
-void GiveBackUnusedMemory() {
-    malloc_trim(0);
+void GiveBackUnusedMemory(GiveBack what) {
+    if (what == GiveBack::HeapAndCode)
+        malloc_trim(0);
     std::ifstream maps("/proc/self/maps");
     for (const AddressRange& r : ShaderCompilerCode(maps)) {
         // A private file mapping that was never written: dropping its pages loses nothing.

@@ -1,5 +1,6 @@
 // When the running wallpaper gives memory back (once a step has settled, then now and then,
-// once each time it goes to sleep, never frame after frame), and which mappings hold the shader compiler's code.
+// once each time it goes to sleep, never frame after frame), and which mappings hold the shader
+// compiler's code.
 #include "desktop/run/FreedMemoryTrim.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,17 @@ namespace {
 
 TEST(FreedMemoryTrimTest, TrimsOnceAStepSettlesThenNowAndThenAndOnceAWayIntoSleep) {
     // Each event: 'f' a frame ran, 's' a pass asleep; digits change the step from then on.
+    // A trim is written as the event's 1-based index, negative when it gave back only the
+    // compiler's code.
     struct Case {
         const char* name;
         std::string events;
-        std::vector<int> trimsAfterEvent; // 1-based indices of events after which it trimmed
+        std::vector<int> trims;
     };
     const Case cases[] = {
-        {"start-up: once after three frames, then every five", "fffffffffffffff", {3, 8, 13}},
+        {"start-up: once after three frames, then the code every five",
+         "fffffffffffffff",
+         {3, -8, -13}},
         {"a step change settles anew", "fff1fff", {3, 7}},
         {"a step change settles anew after a trim", "ffff1fff", {3, 8}},
         {"a change before settling restarts the count", "ff1ff2fff", {9}},
@@ -28,6 +33,7 @@ TEST(FreedMemoryTrimTest, TrimsOnceAStepSettlesThenNowAndThenAndOnceAWayIntoSlee
         {"asleep before settling", "fsssff", {2, 6}},
         {"every sleep after frames ran", "fsfsfs", {2, 4, 5}},
         {"asleep with no frame since the last trim", "fffss", {3}},
+        {"asleep after only the code was given back", "ffffffffs", {3, -8, 9}},
         {"nothing ran, nothing to give back", "sss", {}},
     };
     for (const Case& c : cases) {
@@ -35,20 +41,20 @@ TEST(FreedMemoryTrimTest, TrimsOnceAStepSettlesThenNowAndThenAndOnceAWayIntoSlee
         int step = 0;
         int event = 0;
         std::vector<int> trims;
-        FreedMemoryTrim trim([&step] { return step; }, [&] { trims.push_back(event); }, 3, 5);
+        FreedMemoryTrim trim(
+            [&step] { return step; },
+            [&](GiveBack what) { trims.push_back(what == GiveBack::HeapAndCode ? event : -event); },
+            3, 5);
         for (const char e : c.events) {
-            if (e >= '0' && e <= '9') {
-                step = e - '0';
-                ++event;
-                continue;
-            }
             ++event;
-            if (e == 'f')
+            if (e >= '0' && e <= '9')
+                step = e - '0';
+            else if (e == 'f')
                 trim.FrameRan();
             else
                 trim.Sleeping();
         }
-        EXPECT_EQ(trims, c.trimsAfterEvent);
+        EXPECT_EQ(trims, c.trims);
     }
 }
 
