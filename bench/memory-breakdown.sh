@@ -19,17 +19,14 @@ for tool in Xvfb gcc taskset; do
         exit 1
     }
 done
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# The tests' virtual X server: a free display, private runtime and configuration folders
+# under $tmp, removed on exit.
+# shellcheck source=../tests/e2e/xvfb-lib.sh
+source "$here/../tests/e2e/xvfb-lib.sh"
+trap 'kill $(jobs -p) 2>/dev/null || true; cleanup' EXIT
+work=$tmp
 gcc -O2 -shared -fPIC -o "$work/swapcounter.so" "$here/SwapCounter.c" -ldl
-display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
-export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -m 700 "$XDG_RUNTIME_DIR" && mkdir "$XDG_CONFIG_HOME"
+start_xvfb "$size"
 if [ "$mode" = desktop ]; then args=(run --desktop); else args=(run --size "$size"); fi
 SWAP_COUNTER_FILE=$work/frames LD_PRELOAD=$work/swapcounter.so \
     LP_NUM_THREADS=${LP_NUM_THREADS:-2} taskset -c "${CORES:-0,1}" \

@@ -4,15 +4,13 @@
 # to two cores, beside bench/page-bench.mjs for the web page. Prints one JSON line.
 set -euo pipefail
 wallpaper=$1 size=$2 seconds=${3:-20}
-dir=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; kill "$xpid" 2>/dev/null || true; rm -rf "$dir"' EXIT
-export XDG_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/config
-mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The tests' virtual X server: a free display, private runtime and configuration folders
+# under $tmp, removed on exit.
+# shellcheck source=../tests/e2e/xvfb-lib.sh
+source "$(cd "$(dirname "$0")" && pwd)/../tests/e2e/xvfb-lib.sh"
+trap 'kill $(jobs -p) 2>/dev/null || true; cleanup' EXIT
+dir=$tmp
+start_xvfb "$size"
 "$wallpaper" run --desktop --output "$(xrandr --listmonitors 2>/dev/null | awk 'NR==2 {print $NF}')" \
     >"$dir/log" 2>&1 &
 pid=$!

@@ -23,18 +23,14 @@ for tool in Xvfb "$flurry" gcc taskset; do
         exit 1
     }
 done
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# The tests' virtual X server: a free display, private runtime and configuration folders
+# under $tmp, removed on exit.
+# shellcheck source=../tests/e2e/xvfb-lib.sh
+source "$here/../tests/e2e/xvfb-lib.sh"
+trap 'kill $(jobs -p) 2>/dev/null || true; cleanup' EXIT
+work=$tmp
 gcc -O2 -shared -fPIC -o "$work/swapcounter.so" "$here/SwapCounter.c" -ldl
-
-display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
-export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_xvfb "$size"
 
 # Prints milliseconds of CPU per frame of the command, over `seconds` after 3 s of start-up.
 per_frame() {
