@@ -91,8 +91,8 @@ void main() {
 // rasteriser runs on its fast path, at a quarter of the cost of shading each pixel, when the
 // framebuffer is eight-bit BGRA too (a window's is), blended or not. The frame made from the
 // trail layer is built of such copies only: the background, plus the layer texel for texel,
-// plus the glow, summed at the layer's size (each sum clips at white), then spread over the frame
-// with bilinear filtering, written without blending, so the frame is never read. So light
+// plus the glow, summed at the layer's size (each sum clips at white), then spread over the
+// frame with bilinear filtering, written without blending, so the frame is never read. So light
 // clips at white before it is filtered, not after as in the general way: that shows only
 // as a fringe a few levels darker beside pixels already white. Where all four texels read
 // hold the background, so does the pixel.
@@ -276,19 +276,19 @@ bool BloomPass::BuildFromLayer(GLuint layerTexture, int layerW, int layerH, int 
                                int heightPx, const PixelRect& drawn, int resolution) {
     if (!Reach(widthPx, heightPx, drawn, 1))
         return false;
-    const float none[3] = {0, 0, 0};
+    // Layer texels a quarter texel covers, across: exactly 2 for the half-size layer, whose
+    // size is the frame's halved rounding up.
     const bool half = layerW == Half(widthPx) && layerH == Half(heightPx);
+    const float covered =
+        half ? 2.0f : 4.0f * static_cast<float>(layerH) / static_cast<float>(heightPx);
     if (half && resolution != 0) {
         // The four taps taken on the frame would sit on the half-size layer's texel centres,
         // the 2x2 texels a quarter texel covers: one tap between them averages the same four.
         Halve(layerTexture, quarter_);
-    } else if (half) {
-        Downsample(layerTexture, layerW, layerH, quarter_, none); // the half level itself
     } else {
-        // Layer texels a quarter texel covers, across. At resolution 0 the taps reach as far
-        // as from a half-size image (a wider tent: the glow's finer level); at 1 they average
-        // the texels covered, as from the frame itself.
-        const float covered = 4.0f * static_cast<float>(layerH) / static_cast<float>(heightPx);
+        // At resolution 0 the taps reach as far as from a half-size image (a wider tent: the
+        // glow's finer level); at 1 they average the texels covered, as from the frame itself.
+        const float none[3] = {0, 0, 0};
         Downsample(layerTexture, layerW, layerH, quarter_, none,
                    resolution == 0 ? covered / 2.0f : covered / 4.0f);
     }

@@ -28,9 +28,8 @@ public:
     bool BuildFromLayer(GLuint layerTexture, int layerW, int layerH, int widthPx, int heightPx,
                         const PixelRect& drawn, int resolution);
     // Writes the whole frame where light or glow reach, without reading it: the background
-    // plus the layer's light plus the glow built last, when glow is on, summed at half size
-    // in eight bits at the layer's size (light clips at white there) and spread over the
-    // frame bilinearly. layerDrawn (frame pixels) is what layerTexture, layerW x layerH,
+    // plus the layer's light plus the glow built last, when glow is on, summed in eight bits
+    // at the layer's size (light clips at white there) and spread over the frame bilinearly. layerDrawn (frame pixels) is what layerTexture, layerW x layerH,
     // holds; elsewhere the framebuffer must already hold the background. background is 0..1
     // with alpha.
     void ComposeFrame(GLuint framebuffer, int widthPx, int heightPx, GLuint layerTexture,

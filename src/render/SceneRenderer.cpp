@@ -169,7 +169,7 @@ void SceneRenderer::Render(const Scene& scene, const Camera& camera, int widthPx
     bool onlyTrails = s.msaaSamples <= 1;
     for (const DrawItem& item : m.items)
         onlyTrails = onlyTrails && item.emitter && item.emitter->trails.enabled &&
-                            !item.emitterRenderer->renderParticles;
+                     !item.emitterRenderer->renderParticles;
     if (onlyTrails) {
         RenderFromLayer(view, background, glow, log);
         m.textures.Purge();
