@@ -1,6 +1,12 @@
 #include "render/QualityChoice.h"
 
+#include "platform/host/NumberText.h"
+#include "platform/host/PreferenceKeyTable.h"
+#include "platform/host/PreferenceStore.h"
+
 #include <charconv>
+#include <cstdint>
+#include <stdexcept>
 
 namespace wp {
 
@@ -45,6 +51,24 @@ std::optional<QualityChoice> QualityChoiceFromSetting(int value) {
     default:
         return std::nullopt;
     }
+}
+
+StoredQuality ReadStoredQuality(PreferenceStore& store) {
+    const SettingKey& key = setting::kDesktopQuality;
+    const std::string name(key.key);
+    const std::string text = store.GetString(name, std::string(key.defaultText));
+    std::optional<QualityChoice> choice;
+    try {
+        const std::int32_t value = ParseDecimalInt32(text);
+        if (value >= key.range.min && value <= key.range.max)
+            choice = QualityChoiceFromSetting(value);
+    } catch (const std::invalid_argument&) {
+    }
+    if (choice)
+        return {*choice, {}};
+    return {QualityChoice{}, name + " \"" + text.substr(0, 32) +
+                                 "\" is not 0 (automatic), 1 (battery saver) or 2 (best); "
+                                 "drawing automatically"};
 }
 
 } // namespace wp

@@ -8,6 +8,8 @@
 
 namespace wp {
 
+class PreferenceStore;
+
 struct QualityChoice {
     enum class Mode {
         Automatic,    // the steps follow the frame rate
@@ -31,5 +33,14 @@ inline constexpr std::string_view kQualityChoiceWords = "automatic, battery-save
 // The stored setting's value (0 automatic, 1 battery saver, 2 best), as a choice; nullopt
 // out of range.
 std::optional<QualityChoice> QualityChoiceFromSetting(int value);
+
+struct StoredQuality {
+    QualityChoice choice; // automatic when the stored value cannot be read
+    std::string problem;  // why the stored value was not used; "" when it was
+};
+
+// The stored "Drawing quality" setting's choice, for every host alike; a value that is no
+// choice draws automatically, saying why.
+StoredQuality ReadStoredQuality(PreferenceStore& store);
 
 } // namespace wp

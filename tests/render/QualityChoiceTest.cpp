@@ -1,6 +1,11 @@
 #include "render/QualityChoice.h"
 
+#include "platform/host/MemoryPreferenceStore.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace wp {
 namespace {
@@ -39,6 +44,42 @@ TEST(QualityChoiceTest, ReadsTheWordsAndStepsItWritesAndNothingElse) {
     EXPECT_EQ(QualityChoiceFromSetting(2), QualityChoice{Mode::Best});
     EXPECT_EQ(QualityChoiceFromSetting(3), std::nullopt);
     EXPECT_EQ(QualityChoiceFromSetting(-1), std::nullopt);
+}
+
+TEST(QualityChoiceTest, TheStoredSettingIsTheChoiceAndABadOneDrawsAutomaticallySayingWhy) {
+    using Mode = QualityChoice::Mode;
+    struct Case {
+        std::optional<std::string> stored; // nullopt: never stored
+        QualityChoice choice;
+        bool problem;
+    };
+    const Case cases[] = {
+        {std::nullopt, {Mode::Automatic}, false},
+        {"0", {Mode::Automatic}, false},
+        {"1", {Mode::BatterySaver}, false},
+        {"2", {Mode::Best}, false},
+        {" 2 ", {Mode::Best}, false},
+        {"3", {Mode::Automatic}, true},
+        {"-1", {Mode::Automatic}, true},
+        {"best", {Mode::Automatic}, true},
+        {"", {Mode::Automatic}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(none)"));
+        MemoryPreferenceStore store;
+        if (c.stored) {
+            store.StartEditing();
+            store.SetString("DesktopQuality_key", *c.stored);
+            store.FinishEditing();
+        }
+        const StoredQuality read = ReadStoredQuality(store);
+        EXPECT_EQ(read.choice, c.choice);
+        EXPECT_EQ(!read.problem.empty(), c.problem) << read.problem;
+        if (c.problem) {
+            EXPECT_EQ(read.problem.rfind("DesktopQuality_key \"" + *c.stored + "\" is not", 0), 0u)
+                << read.problem;
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,6 @@
-// The page's drawing quality: the stored setting read as the program reads it, the address's
-// hold, and what a reproducible run draws at.
+// The page's drawing quality: the address's hold, and what a reproducible run draws at.
 #include "web/PageQuality.h"
 #include "web/PageOptions.h"
-
-#include "platform/host/MemoryPreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -14,40 +11,6 @@ namespace wp {
 namespace {
 
 using Mode = QualityChoice::Mode;
-
-TEST(PageQualityTest, TheStoredSettingIsTheChoiceAndABadOneDrawsAutomaticallySayingWhy) {
-    struct Case {
-        std::optional<std::string> stored; // nullopt: never stored
-        QualityChoice choice;
-        bool problem;
-    };
-    const Case cases[] = {
-        {std::nullopt, {Mode::Automatic}, false},
-        {"0", {Mode::Automatic}, false},
-        {"1", {Mode::BatterySaver}, false},
-        {"2", {Mode::Best}, false},
-        {" 2 ", {Mode::Best}, false},
-        {"3", {Mode::Automatic}, true},
-        {"-1", {Mode::Automatic}, true},
-        {"best", {Mode::Automatic}, true},
-        {"", {Mode::Automatic}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored.value_or("(none)"));
-        MemoryPreferenceStore store;
-        if (c.stored) {
-            store.StartEditing();
-            store.SetString("DesktopQuality_key", *c.stored);
-            store.FinishEditing();
-        }
-        const StoredQuality read = ReadStoredQuality(store);
-        EXPECT_EQ(read.choice, c.choice);
-        EXPECT_EQ(!read.problem.empty(), c.problem) << read.problem;
-        if (c.problem)
-            EXPECT_EQ(read.problem.rfind("DesktopQuality_key \"" + *c.stored + "\" is not", 0), 0u)
-                << read.problem;
-    }
-}
 
 TEST(PageQualityTest, TheAddressHoldsAQualityWithRunsWordsAndRefusesOthers) {
     struct Case {

@@ -268,18 +268,11 @@ void RunControl::ReadBatterySettings() {
 void RunControl::ReadQualitySetting() {
     if (!actions_.chooseQuality)
         return;
-    const std::string text = engine_.host().preferences().GetString(
-        kQualityKey, std::string(setting::kDesktopQuality.defaultText));
-    const SettingRange range = setting::kDesktopQuality.range;
-    const std::optional<std::int32_t> value = StoredDecimal(text, range.min, range.max);
-    std::string bad;
-    if (!value)
-        bad = std::string(kQualityKey) + " \"" + text.substr(0, 32) +
-              "\" is not 0 (automatic), 1 (battery saver) or 2 (best); drawing automatically";
-    if (!bad.empty() && bad != reportedBadQuality_)
-        Warn(bad);
-    reportedBadQuality_ = bad;
-    actions_.chooseQuality(value ? *QualityChoiceFromSetting(*value) : QualityChoice{});
+    const StoredQuality stored = ReadStoredQuality(engine_.host().preferences());
+    if (!stored.problem.empty() && stored.problem != reportedBadQuality_)
+        Warn(stored.problem);
+    reportedBadQuality_ = stored.problem;
+    actions_.chooseQuality(stored.choice);
 }
 
 std::string RunControl::ChooseQuality(std::string_view text) {
