@@ -21,34 +21,10 @@ session_log=shell.log
 source "$(dirname "${BASH_SOURCE[0]}")/private-session.sh"
 mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
 
-# A bus of the test's own; prints its address.
-start_bus() {
-    local config=$1
-    dbus-daemon --config-file="$config" --nofork --print-address=3 \
-        3>"$tmp/$2.address" >/dev/null 2>&1 &
-    wait_for 10 test -s "$tmp/$2.address" || fail "the $2 bus did not start"
-    head -n1 "$tmp/$2.address"
-}
 # The shell asks the login manager and others on the system bus; with none there it goes on.
-cat >"$tmp/system-bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:dir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
-  </policy>
-</busconfig>
-EOF
-export DBUS_SYSTEM_BUS_ADDRESS
-DBUS_SYSTEM_BUS_ADDRESS=$(start_bus "$tmp/system-bus.conf" system)
-sed -e 's|<type>system</type>|<type>session</type>|' \
-    -e 's|</busconfig>|<standard_session_servicedirs/></busconfig>|' \
-    "$tmp/system-bus.conf" >"$tmp/session-bus.conf"
-export DBUS_SESSION_BUS_ADDRESS
-DBUS_SESSION_BUS_ADDRESS=$(start_bus "$tmp/session-bus.conf" session)
+export DBUS_SYSTEM_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
+DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system)
+DBUS_SESSION_BUS_ADDRESS=$(start_bus session "<standard_session_servicedirs/>")
 
 helper_uuid=test-helper@livewallpaper.test
 cp -r "$gnome_dir/gnome-test-helper" "$XDG_DATA_HOME/gnome-shell/extensions/$helper_uuid"

@@ -15,23 +15,8 @@ done
 session_log=kwin.log
 source "$(dirname "${BASH_SOURCE[0]}")/private-session.sh"
 
-cat >"$tmp/session-bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
-  </policy>
-</busconfig>
-EOF
-dbus-daemon --config-file="$tmp/session-bus.conf" --nofork --print-address=3 \
-    3>"$tmp/session.address" >/dev/null 2>&1 &
-wait_for 10 test -s "$tmp/session.address" || fail "the session bus did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/session.address")
 export DBUS_SESSION_BUS_ADDRESS
+DBUS_SESSION_BUS_ADDRESS=$(start_bus session)
 
 # A copy carries no file capability, which a container may refuse to grant.
 cp "$(command -v kwin_wayland)" "$tmp/kwin_wayland"

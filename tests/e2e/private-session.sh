@@ -1,8 +1,8 @@
 # Sourced by the GNOME and KDE session scripts: a scratch directory whose HOME, XDG folders
 # and runtime directory are the test's own, so nothing of the user's is read or written, and
 # the clean-up of everything started under it. Set session_log first to the log that fail
-# shows beside the *.stderr files. Gives $tmp, kill_at_exit (pids killed at the end), fail
-# and wait_for.
+# shows beside the *.stderr files. Gives $tmp, kill_at_exit (pids killed at the end), fail,
+# wait_for and start_bus.
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
@@ -66,3 +66,25 @@ export XDG_STATE_HOME="$HOME/.local/state"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
+
+# A D-Bus bus of the test's own, of TYPE (session or system), that anyone in the test may
+# use; EXTRA is more of its configuration. Prints its address.
+start_bus() {
+    local type=$1 extra=${2:-}
+    cat >"$tmp/$type-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>$type</type>
+  <listen>unix:dir=$tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>$extra
+</busconfig>
+EOF
+    dbus-daemon --config-file="$tmp/$type-bus.conf" --nofork --print-address=3 \
+        3>"$tmp/$type.address" >/dev/null 2>&1 &
+    wait_for 10 test -s "$tmp/$type.address" || fail "the $type bus did not start"
+    head -n1 "$tmp/$type.address"
+}
