@@ -53,6 +53,12 @@ std::optional<QualityChoice> QualityChoiceFromSetting(int value) {
     }
 }
 
+QualityChoice WithoutFrameRate(const std::optional<QualityChoice>& chosen) {
+    if (!chosen || chosen->mode == QualityChoice::Mode::Automatic)
+        return QualityChoice{QualityChoice::Mode::Best};
+    return *chosen;
+}
+
 StoredQuality ReadStoredQuality(PreferenceStore& store) {
     const SettingKey& key = setting::kDesktopQuality;
     const std::string name(key.key);

@@ -34,6 +34,10 @@ inline constexpr std::string_view kQualityChoiceWords = "automatic, battery-save
 // out of range.
 std::optional<QualityChoice> QualityChoiceFromSetting(int value);
 
+// What a drawing with no frame rate to follow (a render, the page's reproducible run) draws
+// at: the step held, and the best where the frame rate would choose.
+QualityChoice WithoutFrameRate(const std::optional<QualityChoice>& chosen);
+
 struct StoredQuality {
     QualityChoice choice; // automatic when the stored value cannot be read
     std::string problem;  // why the stored value was not used; "" when it was

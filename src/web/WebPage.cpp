@@ -7,7 +7,6 @@
 #include "prefs/PreferenceXml.h"
 #include "render/GlApi.h"
 #include "web/BrowserPreferenceStore.h"
-#include "web/PageQuality.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -116,7 +115,7 @@ WebPage::WebPage(const PageOptions& options) {
     // The address's hold for this load, else the stored setting, which the page follows
     // from then on as the program does; a reproducible run draws as `wallpaper render`.
     if (fixedStep_)
-        quality_->Choose(ReproducibleQuality(options.quality));
+        quality_->Choose(WithoutFrameRate(options.quality));
     else if (options.quality)
         quality_->Choose(*options.quality);
     else

@@ -82,5 +82,14 @@ TEST(QualityChoiceTest, TheStoredSettingIsTheChoiceAndABadOneDrawsAutomaticallyS
     }
 }
 
+TEST(QualityChoiceTest, WithoutAFrameRateAutomaticIsTheBestAndAHoldStays) {
+    using Mode = QualityChoice::Mode;
+    EXPECT_EQ(WithoutFrameRate(std::nullopt), QualityChoice{Mode::Best});
+    EXPECT_EQ(WithoutFrameRate(QualityChoice{Mode::Automatic}), QualityChoice{Mode::Best});
+    EXPECT_EQ(WithoutFrameRate(QualityChoice{Mode::BatterySaver}),
+              QualityChoice{Mode::BatterySaver});
+    EXPECT_EQ(WithoutFrameRate(QualityChoice{Mode::Step, 2}), (QualityChoice{Mode::Step, 2}));
+}
+
 } // namespace
 } // namespace wp

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace wp {
@@ -65,6 +66,37 @@ TEST(PageOptionsTest, RunOptionsAndEscapesAreRead) {
     EXPECT_EQ(o.problems[0], "x=: not a setting of this wallpaper");
     // A broken escape stays as typed; '+' is a space.
     EXPECT_EQ(ParsePageOptions("a%2=1+2").problems[0], "a%2=1 2: not a setting of this wallpaper");
+}
+
+TEST(PageOptionsTest, TheAddressHoldsAQualityWithRunsWordsAndRefusesOthers) {
+    using Mode = QualityChoice::Mode;
+    struct Case {
+        const char* query;
+        std::optional<QualityChoice> quality;
+    };
+    const Case cases[] = {
+        {"quality=automatic", QualityChoice{Mode::Automatic}},
+        {"quality=battery-saver", QualityChoice{Mode::BatterySaver}},
+        {"quality=best", QualityChoice{Mode::Best}},
+        {"quality=3", QualityChoice{Mode::Step, 3}},
+        {"quality=fast", std::nullopt},
+        {"quality=-1", std::nullopt},
+        {"quality=", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const PageOptions o = ParsePageOptions(c.query);
+        EXPECT_EQ(o.quality, c.quality);
+        EXPECT_TRUE(o.preferences.empty()); // a hold for this load, never stored
+        if (c.quality) {
+            EXPECT_TRUE(o.problems.empty()) << o.problems.front();
+        } else {
+            ASSERT_EQ(o.problems.size(), 1u);
+            EXPECT_NE(o.problems[0].find(": takes automatic, battery-saver, best or a step"),
+                      std::string::npos)
+                << o.problems[0];
+        }
+    }
 }
 
 } // namespace

@@ -306,11 +306,8 @@ private:
         drawing.context = std::make_unique<HeadlessContext>();
         // The steps a running wallpaper has on this GL (a CPU rasteriser is offered no
         // multisampling: a fifth of the memory and most of a frame, for the same picture).
-        // No frame rate to hold: automatic is the best of them.
         FrameQuality steps(drawing.context->description().c_str());
-        const QualityChoice best{QualityChoice::Mode::Best};
-        steps.Choose(!quality || quality->mode == QualityChoice::Mode::Automatic ? best
-                                                                                  : *quality);
+        steps.Choose(WithoutFrameRate(quality));
         drawing.renderer = std::make_unique<SceneRenderer>(steps.settings());
         drawing.context->Release();
         return drawing;
